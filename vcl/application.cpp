@@ -1,0 +1,114 @@
+#include "vcl/application.h"
+
+#include <algorithm>
+
+#include "vcl/timer.h"
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(Backend& backend)
+    : TComponent(nullptr), backend_(backend), timers_(backend.TimerClock()) {
+  Name = "Application";
+  timers_.SetHandlerRunner([this](TTimer& timer) {
+    if (timer.OnTimer) {
+      Dispatch([&timer] { timer.OnTimer(&timer); });
+    }
+  });
+  timers_.SetOnChange([this] { backend_.TimersChanged(); });
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  // The forms go first, while Application still answers their timers.
+  zOrder_.clear();
+  while (!forms_.empty()) {
+    forms_.pop_back();
+  }
+  if (Application == this) {
+    Application = nullptr;
+  }
+}
+
+const PropertyTable& TApplication::PublishedProperties() const {
+  static const PropertyTable kNone;
+  return kNone;
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+  TForm& created = *form;
+  forms_.push_back(std::move(form));
+  backend_.FormCreated(created);
+}
+
+void TApplication::Run() {
+  if (MainForm() == nullptr || terminated_) {
+    return;
+  }
+  MainForm()->Show();
+  backend_.RunMessageLoop();
+}
+
+void TApplication::Terminate() {
+  if (!terminated_) {
+    terminated_ = true;
+    backend_.Quit();
+  }
+}
+
+void TApplication::ShowException(const Exception* exception) {
+  backend_.ShowExceptionBox(exception != nullptr ? exception->Message() : std::string());
+}
+
+void TApplication::Dispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    HandleException(e.what());
+  } catch (...) {
+    HandleException("");
+  }
+}
+
+void TApplication::HandleException(const std::string& message) {
+  ++errors_;
+  backend_.ShowExceptionBox(message);
+}
+
+void TApplication::FormShown(TForm& form) {
+  std::erase(zOrder_, &form);
+  zOrder_.push_back(&form);
+  backend_.FormShown(form);
+}
+
+void TApplication::FormHidden(TForm& form) {
+  std::erase(zOrder_, &form);
+  backend_.FormHidden(form);
+}
+
+void TApplication::BringToFront(TForm& form) {
+  if (!form.Visible) {
+    return;
+  }
+  std::erase(zOrder_, &form);
+  zOrder_.push_back(&form);
+  backend_.FormRaised(form);
+}
+
+void TApplication::RunMessageBox(const std::string& text) {
+  messageBoxes_.push_back(text);
+  struct PopOnExit {
+    std::vector<std::string>& boxes;
+    ~PopOnExit() { boxes.pop_back(); }
+  } pop{messageBoxes_};
+  backend_.RunMessageBox(text);
+}
+
+void ShowMessage(const std::string& text) {
+  if (Application != nullptr) {
+    Application->RunMessageBox(text);
+  }
+}
+
+}  // namespace vcl

@@ -1,0 +1,47 @@
+// The one door between the component layer and what shows it: a Qt window system, or
+// nothing at all for the replay tool and the tests.
+#pragma once
+
+#include <string>
+
+#include "vcl/property.h"
+#include "vcl/rtl.h"
+
+namespace vcl {
+
+class Clock;
+class TComponent;
+class TForm;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // The clock that drives the timer queue.
+  virtual Clock& TimerClock() = 0;
+  // The local date and time that Now() returns.
+  virtual TDateTime LocalNow() { return std::chrono::system_clock::now(); }
+
+  virtual void FormCreated(TForm&) {}
+  // The form became visible and is now in front of the others.
+  virtual void FormShown(TForm&) {}
+  virtual void FormHidden(TForm&) {}
+  // A visible form was brought to the front.
+  virtual void FormRaised(TForm&) {}
+  // A published property of a loaded component was written with a new value.
+  virtual void PropertyChanged(TComponent&, PropertyId) {}
+  // The earliest pending timer tick may have changed.
+  virtual void TimersChanged() {}
+
+  // Runs until Quit.
+  virtual void RunMessageLoop() = 0;
+  virtual void Quit() = 0;
+  // A modal box with an OK button; returns once it is dismissed, delivering timer ticks
+  // meanwhile.
+  virtual void RunMessageBox(const std::string& text) = 0;
+  // Reports an exception: the error box of ShowException and of the application-wide
+  // handler.
+  virtual void ShowExceptionBox(const std::string& message) = 0;
+};
+
+}  // namespace vcl

@@ -1,0 +1,34 @@
+#include "vcl/headless/headless_backend.h"
+
+#include "vcl/application.h"
+
+namespace vcl::headless {
+
+void HeadlessBackend::RunMessageLoop() {
+  if (onRun) {
+    onRun();
+  }
+}
+
+void HeadlessBackend::RunMessageBox(const std::string& text) {
+  if (onMessageBox) {
+    onMessageBox(text);
+  }
+}
+
+void HeadlessBackend::ShowExceptionBox(const std::string& message) {
+  if (onException) {
+    onException(message);
+  }
+}
+
+void HeadlessBackend::Wait(Millis ms) {
+  const Millis target = clock_.Now() + ms;
+  if (Application != nullptr) {
+    while (Application->Timers().FireNext(target)) {
+    }
+  }
+  clock_.AdvanceTo(target);
+}
+
+}  // namespace vcl::headless

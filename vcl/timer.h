@@ -1,0 +1,35 @@
+// A timer component: while Enabled with an Interval above 0 it ticks every Interval ms,
+// through the program's one timer queue.
+#pragma once
+
+#include <cstdint>
+
+#include "vcl/component.h"
+
+namespace vcl {
+
+class TimerQueue;
+
+class TTimer : public TComponent {
+ public:
+  explicit TTimer(TForm* form);
+  ~TTimer() override;
+  static constexpr std::string_view kClassName = "TTimer";
+  std::string_view ClassName() const override { return kClassName; }
+  static const PropertyTable& Properties();
+  const PropertyTable& PublishedProperties() const override { return Properties(); }
+
+  Property<bool> Enabled{*this, PropertyId::Enabled, true};
+  Property<std::uint32_t> Interval{*this, PropertyId::Interval, 1000};
+  TNotifyEvent OnTimer;
+
+  // Joins the queue (the application's once the form is loaded); ticks start if enabled.
+  void AttachQueue(TimerQueue* queue);
+  void Loaded() override;
+  void PropertyChanged(PropertyId id) override;
+
+ private:
+  TimerQueue* queue_ = nullptr;
+};
+
+}  // namespace vcl

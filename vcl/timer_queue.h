@@ -1,0 +1,92 @@
+// The one queue of pending timer ticks for the whole program. Both backends feed it time;
+// neither has timers of its own, so the game ticks in the same order on screen and under test.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vcl {
+
+class TTimer;
+
+using Millis = std::int64_t;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual Millis Now() const = 0;
+  // Called as a tick due at `due` fires; a virtual clock moves there, a real one ignores it.
+  virtual void AdvanceTo(Millis due) = 0;
+};
+
+// Time that moves only when told: the replay tool's clock and the tests'.
+class VirtualClock : public Clock {
+ public:
+  Millis Now() const override { return now_; }
+  void AdvanceTo(Millis t) override {
+    if (t > now_) {
+      now_ = t;
+    }
+  }
+
+ private:
+  Millis now_ = 0;
+};
+
+// Milliseconds of the monotonic system clock since the clock was made.
+class SteadyClock : public Clock {
+ public:
+  SteadyClock();
+  Millis Now() const override;
+  void AdvanceTo(Millis) override {}
+
+ private:
+  std::int64_t originNanos_;
+};
+
+class TimerQueue {
+ public:
+  explicit TimerQueue(Clock& clock) : clock_(clock) {}
+  TimerQueue(const TimerQueue&) = delete;
+
+  Clock& TimeSource() const { return clock_; }
+  Millis Now() const { return clock_.Now(); }
+
+  // Schedules the timer's tick at now + Interval (dropping any pending one); with an
+  // Interval of 0 it only drops the pending tick.
+  void Arm(TTimer& timer);
+  void Disarm(TTimer& timer);
+  bool IsPending(const TTimer& timer) const;
+
+  std::optional<Millis> NextDue() const;
+
+  // Fires the earliest pending tick if it is due at or before `limit`: the clock moves to its
+  // due time, its successor is scheduled, then its OnTimer runs. False when none was due.
+  bool FireNext(Millis limit);
+
+  // Runs a tick's handler; the application wraps it in its exception guard.
+  using HandlerRunner = std::function<void(TTimer&)>;
+  void SetHandlerRunner(HandlerRunner runner) { runner_ = std::move(runner); }
+  // Told whenever the earliest due time may have changed, so a backend can re-arm its wake-up.
+  void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+
+ private:
+  struct Pending {
+    Millis due;
+    std::uint64_t seq;
+    TTimer* timer;
+  };
+  void Schedule(TTimer& timer, Millis due);
+  void Remove(const TTimer& timer);
+  void Changed() const;
+
+  Clock& clock_;
+  std::vector<Pending> pending_;
+  std::uint64_t seq_ = 0;
+  HandlerRunner runner_;
+  std::function<void()> onChange_;
+};
+
+}  // namespace vcl

@@ -1,0 +1,258 @@
+// Running a script on the probe window: the timer order on the virtual clock, writes through
+// `set`, message boxes that read the script inside their handler, and reported errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "vcl/application.h"
+
+namespace {
+
+using replay_test::ParseDumps;
+using replay_test::ReplayProbe;
+
+// The probe's log after the script and a final dump.
+std::string LogAfter(const std::string& script) {
+  const auto result = ReplayProbe(script + "dump\n");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const auto dumps = ParseDumps(result.out);
+  return dumps.empty() ? "<no dump>" : dumps.back().keys.at("Probe.log.Text");
+}
+
+struct TimerCase {
+  const char* name;
+  std::string script;
+  std::string log;
+};
+
+void PrintTo(const TimerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TimerOrder : public testing::TestWithParam<TimerCase> {};
+
+TEST_P(TimerOrder, FiresTicksByDueTimeThenBySchedulingOrder) {
+  EXPECT_EQ(LogAfter(GetParam().script), GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, TimerOrder,
+    testing::Values(
+        TimerCase{"EnabledFirstFiresFirst",
+                  "set Probe.tB.Enabled true\nset Probe.tA.Enabled true\nwait 100\n",
+                  "B@100 A@100"},
+        TimerCase{"SuccessorQueuesBehindAnOlderTick",
+                  "set Probe.tA.Enabled true\nset Probe.tB.Interval 50\n"
+                  "set Probe.tB.Enabled true\nwait 100\n",
+                  "B@50 A@100 B@100"},
+        TimerCase{"SameIntervalKeepsTheCountdown",
+                  "set Probe.tA.Enabled true\nset Probe.tB.Enabled true\nwait 50\n"
+                  "set Probe.tA.Interval 100\nset Probe.tA.Enabled true\nwait 50\n",
+                  "A@100 B@100"},
+        TimerCase{"NewIntervalReschedulesFromNow",
+                  "set Probe.tA.Enabled true\nset Probe.tB.Enabled true\nwait 50\n"
+                  "set Probe.tA.Interval 50\nwait 50\n",
+                  "B@100 A@100"},
+        TimerCase{"ReEnablingQueuesBehind",
+                  "set Probe.tA.Enabled true\nset Probe.tB.Enabled true\n"
+                  "set Probe.tA.Enabled false\nset Probe.tA.Enabled true\nwait 100\n",
+                  "B@100 A@100"},
+        TimerCase{"IntervalZeroDropsTheTickWhileItLasts",
+                  "set Probe.tA.Enabled true\nset Probe.tA.Interval 0\nwait 500\n"
+                  "set Probe.tA.Interval 30\nwait 60\n",
+                  "A@530 A@560"},
+        TimerCase{"HandlerStopsATimerDueTheSameMillisecond",
+                  "set Probe.action.Text disableB\nset Probe.tA.Enabled true\n"
+                  "set Probe.tB.Enabled true\nwait 300\n",
+                  "A@100 A@200 A@300"},
+        TimerCase{"HandlerStartsATimerThatFiresWithinTheWait",
+                  "set Probe.action.Text enableC\nset Probe.tA.Enabled true\nwait 200\n",
+                  "A@100 A@200 C@200"},
+        TimerCase{"HandlerChangesAnIntervalAfterItsOwnTick",
+                  "set Probe.action.Text intervalB50\nset Probe.tA.Enabled true\n"
+                  "set Probe.tB.Enabled true\nwait 200\n",
+                  "A@100 B@150 A@200 B@200"},
+        TimerCase{"TickDueAtTheEndOfTheWaitFires",
+                  "set Probe.tA.Enabled true\nwait 99\nset Probe.log.Text -\nwait 1\n", "- A@100"},
+        TimerCase{"DisabledTimerNeverFires",
+                  "set Probe.tA.Enabled true\nwait 150\nset Probe.tA.Enabled false\nwait 1000\n",
+                  "A@100"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Script, ClockMovesToTheEndOfEveryWait) {
+  const auto result = ReplayProbe("wait 0\ndump\nwait 7\nwait 993\ndump\n");
+  ASSERT_EQ(result.status, 0);
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 2u);
+  EXPECT_EQ(dumps[0].header, "--- t=0");
+  EXPECT_EQ(dumps[1].header, "--- t=1000");
+}
+
+TEST(Script, ClickIsDeliveredOnlyToAVisibleButtonOfAShownWindow) {
+  const auto result = ReplayProbe(
+      "click Probe.btnhidden\n"
+      "set Probe.btnhidden.Visible true\n"
+      "click Probe.btnhidden\n"
+      "dump\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "ignored: 1: Probe.btnhidden is not visible\n");
+  EXPECT_EQ(ParseDumps(result.out).at(0).keys.at("Probe.log.Text"), "hidden@0");
+}
+
+// A box keeps reading the script: waits fire timers, dumps show it, clicks and closes are
+// ignored; after `ok` the handler carries on.
+TEST(MessageBox, ReadsCommandsInsideTheHandlerUntilOk) {
+  const auto result = ReplayProbe(
+      "set Probe.tA.Enabled true\n"
+      "click Probe.btnbox\n"
+      "wait 250\n"
+      "dump\n"
+      "click Probe.btnbox\n"
+      "close Probe\n"
+      "set Probe.tA.Enabled false\n"
+      "ok\n"
+      "dump\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "ignored: 5: a message box is open\n"
+            "ignored: 6: a message box is open\n");
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 2u);
+  EXPECT_EQ(dumps[0].header, "--- t=250");
+  EXPECT_EQ(dumps[0].keys.at("app.modal"), "from click");
+  EXPECT_EQ(dumps[0].keys.at("Probe.log.Text"), "click@0 A@100 A@200");
+  EXPECT_EQ(dumps[1].keys.at("app.modal"), "");
+  EXPECT_EQ(dumps[1].keys.at("Probe.log.Text"), "click@0 A@100 A@200 after@250");
+  EXPECT_EQ(dumps[1].keys.at("Probe.Visible"), "true");
+}
+
+// A box opened by a tick: after `ok` the outer wait goes on firing up to its own end.
+TEST(MessageBox, OuterWaitGoesOnAfterTheBoxOfATick) {
+  const auto result = ReplayProbe(
+      "set Probe.tbox.Enabled true\n"
+      "wait 600\n"
+      "dump\n"
+      "ok\n"
+      "dump\n"
+      "ok\n"
+      "dump\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 3u);
+  EXPECT_EQ(dumps[0].header, "--- t=250");
+  EXPECT_EQ(dumps[0].keys.at("app.modal"), "tick@250");
+  EXPECT_EQ(dumps[1].header, "--- t=500");
+  EXPECT_EQ(dumps[1].keys.at("app.modal"), "tick@500");
+  EXPECT_EQ(dumps[2].header, "--- t=600");
+  EXPECT_EQ(dumps[2].keys.at("app.modal"), "");
+  EXPECT_EQ(dumps[2].keys.at("Probe.log.Text"), "box@250 back@250 box@500 back@500");
+}
+
+// A wait inside the box may carry the clock past the outer wait's end; it never goes back.
+TEST(MessageBox, InnerWaitPastTheOuterEndLeavesItNothingToDo) {
+  const auto result = ReplayProbe(
+      "set Probe.tbox.Enabled true\n"
+      "wait 300\n"
+      "set Probe.tbox.Enabled false\n"
+      "set Probe.tA.Enabled true\n"
+      "wait 500\n"
+      "ok\n"
+      "dump\n");
+  EXPECT_EQ(result.status, 0);
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(dumps[0].header, "--- t=750");
+  EXPECT_EQ(dumps[0].keys.at("Probe.log.Text"), "box@250 A@350 A@450 A@550 A@650 A@750 back@750");
+}
+
+TEST(MessageBox, OkClosesTheInnermostOfNestedBoxes) {
+  const auto result = ReplayProbe(
+      "set Probe.tbox.Enabled true\n"
+      "wait 250\n"
+      "wait 250\n"
+      "dump\n"
+      "ok\n"
+      "dump\n"
+      "set Probe.tbox.Enabled false\n"
+      "ok\n"
+      "dump\n");
+  EXPECT_EQ(result.status, 0);
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 3u);
+  EXPECT_EQ(dumps[0].keys.at("app.modal"), "tick@500");
+  EXPECT_EQ(dumps[1].keys.at("app.modal"), "tick@250");
+  EXPECT_EQ(dumps[1].keys.at("Probe.log.Text"), "box@250 box@500 back@500");
+  EXPECT_EQ(dumps[2].keys.at("app.modal"), "");
+  EXPECT_EQ(dumps[2].keys.at("Probe.log.Text"), "box@250 box@500 back@500 back@500");
+}
+
+// The script ends inside a box opened during a very long wait: the tool ends at once, and
+// neither the rest of the handler nor further ticks report anything.
+TEST(MessageBox, ScriptEndingInsideABoxEndsTheRun) {
+  const auto result = ReplayProbe(
+      "set Probe.after.Text x\n"
+      "set Probe.tA.Enabled true\n"
+      "set Probe.tbox.Enabled true\n"
+      "wait 100000000000000\n"
+      "dump\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(dumps[0].header, "--- t=250");
+  EXPECT_EQ(dumps[0].keys.at("app.modal"), "tick@250");
+}
+
+TEST(MessageBox, OkWithNoBoxOpenStopsAfterWhatRan) {
+  const auto result = ReplayProbe("wait 10\ndump\nok\ndump\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "3: no message box is open\n");
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(dumps[0].header, "--- t=10");
+}
+
+// An exception that escapes a handler is counted and reported, and the run goes on.
+TEST(HandlerErrors, AreCountedAndReportedOnePerEscape) {
+  const auto result = ReplayProbe(
+      "set Probe.after.Text x\n"
+      "click Probe.btnbox\n"
+      "ok\n"
+      "set Probe.after.Text 12x\n"
+      "click Probe.btnbox\n"
+      "ok\n"
+      "dump\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "error: 'x' is not a valid integer value\n"
+            "error: '12x' is not a valid integer value\n");
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(dumps[0].keys.at("app.errors"), "2");
+  EXPECT_EQ(dumps[0].keys.at("Probe.log.Text"), "click@0 after@0 click@0 after@0");
+}
+
+TEST(StartTime, SetsNowAtVirtualTimeZero) {
+  const auto result = ReplayProbe("wait 1500\nclick Probe.btndate\ndump\n",
+                                  {"--start", "2024-07-04T23:59:59", "-"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ParseDumps(result.out).at(0).keys.at("Probe.log.Text"), "2024/07/05 00:00:00");
+}
+
+TEST(StartUpFailure, GivesStatusOneWithTheMessage) {
+  const auto result = replay_test::Replay("dump\n", [] {
+    const vcl::ELayoutError failure("probe.dfm:3: TPanel has no property 'Colour'");
+    vcl::Application->ShowException(&failure);
+    return 1;
+  });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("probe.dfm:3: TPanel has no property 'Colour'"), std::string::npos)
+      << result.err;
+}
+
+}  // namespace

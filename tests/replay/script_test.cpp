@@ -1,0 +1,251 @@
+// The checker: every script is read in full, and a bad line stops it before anything runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "tools/replay/script.h"
+
+namespace {
+
+using replay_test::ReplayGame;
+using vcl::PropertyType;
+using veltora::replay::CommandKind;
+using veltora::replay::FirstNonUtf8Line;
+using veltora::replay::ParseScript;
+using veltora::replay::ParseValue;
+
+struct BadLine {
+  std::string line;
+  std::string message;  // what stderr must hold, "LINE: reason" with the line at 2
+};
+
+void PrintTo(const BadLine& c, std::ostream* os) {
+  *os << testing::PrintToString(c.line);
+}
+
+class RejectedLine : public testing::TestWithParam<BadLine> {};
+
+// The bad line sits between two dumps: neither may print, and the status is 2.
+TEST_P(RejectedLine, StopsTheScriptBeforeAnythingRuns) {
+  const auto result = ReplayGame("dump\n" + GetParam().line + "\ndump\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checker, RejectedLine,
+    testing::Values(
+        BadLine{"jump 5", "2: unknown command 'jump'"},
+        BadLine{"Wait 5", "2: unknown command 'Wait'"},
+        BadLine{"wait\t5", "2: unknown command 'wait\t5'"},
+        BadLine{"wait", "2: wait takes one number of milliseconds"},
+        BadLine{"wait 5 5", "2: wait takes one number of milliseconds"},
+        BadLine{"wait -1", "2: '-1' is not a number of milliseconds (1 to 15 digits)"},
+        BadLine{"wait +1", "2: '+1' is not a number of milliseconds (1 to 15 digits)"},
+        BadLine{"wait 1.5", "2: '1.5' is not a number of milliseconds (1 to 15 digits)"},
+        BadLine{"wait 1234567890123456",
+                "2: '1234567890123456' is not a number of milliseconds (1 to 15 digits)"},
+        BadLine{"dump x", "2: dump takes nothing after it"},
+        BadLine{"ok ok", "2: ok takes nothing after it"},
+        BadLine{"click", "2: click takes one FORM.BUTTON"},
+        BadLine{"click Form1", "2: click takes one FORM.BUTTON"},
+        BadLine{"click Form1.", "2: click takes one FORM.BUTTON"},
+        BadLine{"click Form1.Button1 frmMain.btnstart", "2: click takes one FORM.BUTTON"},
+        BadLine{"click Form2.Button1", "2: unknown window 'Form2'"},
+        BadLine{"click Form1.Button9", "2: Form1 has no control 'Button9'"},
+        BadLine{"click frmMain.Form1", "2: frmMain has no control 'Form1'"},
+        BadLine{"click Form1.Panel2", "2: Form1.Panel2 is a TPanel, not a TButton"},
+        BadLine{"click frmMain.Tbatu", "2: frmMain.Tbatu is a TTimer, not a TButton"},
+        BadLine{"close", "2: close takes one FORM"},
+        BadLine{"close Form1 frmMain", "2: close takes one FORM"},
+        BadLine{"close form1", "2: unknown window 'form1'"},
+        BadLine{"set Form1", "2: set takes FORM.CONTROL.PROP and a value"},
+        BadLine{"set Form1.Panel2", "2: set takes FORM.CONTROL.PROP and a value"},
+        BadLine{"set Form1..Color clRed", "2: set takes FORM.CONTROL.PROP and a value"},
+        BadLine{"set Form1.Panel2.Colour clRed",
+                "2: Form1.Panel2 (TPanel) has no property 'Colour'"},
+        // Published, but not one of the dump's keys for the class.
+        BadLine{"set Form1.Panel2.Left 5", "2: Form1.Panel2 (TPanel) has no property 'Left'"},
+        BadLine{"set Form1.Label1.Color clRed", "2: Form1.Label1 (TLabel) has no property 'Color'"},
+        BadLine{"set Form1.edtsuji.Caption 1",
+                "2: Form1.edtsuji (TEdit) has no property 'Caption'"},
+        BadLine{"set Form1.Timer1.Visible true",
+                "2: Form1.Timer1 (TTimer) has no property 'Visible'"},
+        BadLine{"set Form1.Panel2.Visible yes",
+                "2: 'yes' does not fit Form1.Panel2.Visible: true or false"},
+        BadLine{"set Form1.Panel2.Visible True",
+                "2: 'True' does not fit Form1.Panel2.Visible: true or false"},
+        // The value is what follows the one space after the key.
+        BadLine{"set Form1.Panel2.Visible  true",
+                "2: ' true' does not fit Form1.Panel2.Visible: true or false"},
+        BadLine{"set Form1.Panel2.Visible",
+                "2: '' does not fit Form1.Panel2.Visible: true or false"},
+        BadLine{"set frmMain.Tbatu.Enabled 1",
+                "2: '1' does not fit frmMain.Tbatu.Enabled: true or false"},
+        BadLine{"set Form1.Panel2.Color clPink",
+                "2: 'clPink' does not fit Form1.Panel2.Color: a colour name or $00 and six "
+                "upper-case hexadecimal digits"},
+        BadLine{"set Form1.Panel2.Color $00ff0000",
+                "2: '$00ff0000' does not fit Form1.Panel2.Color: a colour name or $00 and six "
+                "upper-case hexadecimal digits"},
+        BadLine{"set Form1.Button1.Font.Color $01000000",
+                "2: '$01000000' does not fit Form1.Button1.Font.Color: a colour name or $00 and "
+                "six upper-case hexadecimal digits"},
+        BadLine{"set Form1.Label1.Font.Size 2147483648",
+                "2: '2147483648' does not fit Form1.Label1.Font.Size: a whole number in the "
+                "signed 32-bit range"},
+        BadLine{"set Form1.Label1.Font.Size +3",
+                "2: '+3' does not fit Form1.Label1.Font.Size: a whole number in the signed "
+                "32-bit range"},
+        BadLine{"set Form1.Timer1.Interval -1",
+                "2: '-1' does not fit Form1.Timer1.Interval: a whole number from 0 to "
+                "4294967295"},
+        BadLine{"set Form1.Timer1.Interval 4294967296",
+                "2: '4294967296' does not fit Form1.Timer1.Interval: a whole number from 0 to "
+                "4294967295"}));
+
+// Lines the checker must take, each beside a bad line whose number shows how lines count.
+TEST(Checker, AcceptsEveryFormTheLanguageAllows) {
+  const std::string good =
+      "\n"
+      "   \t \n"
+      "# a comment\n"
+      " \t# an indented comment\n"
+      "\t  wait 5\n"
+      "wait 000000000000001\n"
+      "wait 5   \n"
+      "click   Form1.Button1\n"
+      "dump\r\n"
+      "set Form1.Label1.Caption\n"
+      "set Form1.Label1.Caption \n"
+      "set Form1.Label1.Caption  two  spaces \n"
+      "set Form1.Label1.Caption # not a comment\n"
+      "set Form1.Panel2.Color $000000FF\n"
+      "set Form1.Panel2.Font.Color clMoneyGreen\n"
+      "set Form1.Label1.Font.Size -2147483648\n"
+      "set Form1.Label1.Font.Size 2147483647\n"
+      "set Form1.Timer1.Interval 4294967295\n"
+      "set    frmMain.Tbatu.Enabled false\n"
+      "close frmkiroku\n";
+  const auto result = ReplayGame(good + "wait x\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "21: 'x' is not a number of milliseconds (1 to 15 digits)\n");
+  EXPECT_EQ(result.out, "");
+}
+
+TEST(Checker, ReportsEveryBadLineInOrderWithItsNumber) {
+  const auto result = ReplayGame(
+      "# CRLF lines count once each\r\n"
+      "\r\n"
+      "set Form1.Panel9.Color clNone\r\n"
+      "dump\r\n"
+      "bogus\r\n"
+      "wait 10\r\n"
+      "click Form1.Label1");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "3: 'clNone' does not fit Form1.Panel9.Color: a colour name or $00 and six "
+            "upper-case hexadecimal digits\n"
+            "5: unknown command 'bogus'\n"
+            "7: Form1.Label1 is a TLabel, not a TButton\n");
+}
+
+TEST(Checker, SplitsSetIntoKeyAndTheRestOfTheLine) {
+  const auto script = ParseScript(
+      "set Form1.Label1.Font.Size 12\n"
+      "set  Form1.Label1.Caption a  b \r\n"
+      "set Form1.Label1.Caption\n");
+  ASSERT_TRUE(script.problems.empty());
+  ASSERT_EQ(script.commands.size(), 3u);
+  EXPECT_EQ(script.commands[0].form, "Form1");
+  EXPECT_EQ(script.commands[0].control, "Label1");
+  EXPECT_EQ(script.commands[0].property, "Font.Size");
+  EXPECT_EQ(script.commands[0].value, "12");
+  EXPECT_EQ(script.commands[1].value, "a  b ");
+  EXPECT_EQ(script.commands[2].value, "");
+  EXPECT_EQ(script.commands[2].line, 3);
+}
+
+TEST(Checker, ReadsTheMillisecondsOfWait) {
+  const auto script = ParseScript("wait 999999999999999\nwait 0\nwait 0500");
+  ASSERT_TRUE(script.problems.empty());
+  ASSERT_EQ(script.commands.size(), 3u);
+  EXPECT_EQ(script.commands[0].kind, CommandKind::Wait);
+  EXPECT_EQ(script.commands[0].ms, 999999999999999);
+  EXPECT_EQ(script.commands[1].ms, 0);
+  EXPECT_EQ(script.commands[2].ms, 500);
+}
+
+struct ValueCase {
+  PropertyType type;
+  std::string text;
+  bool fits;
+};
+
+TEST(Checker, ValuesFitTheirPropertyAsTheDumpWritesThem) {
+  const std::vector<ValueCase> cases{
+      {PropertyType::Boolean, "true", true},
+      {PropertyType::Boolean, "false", true},
+      {PropertyType::Boolean, "FALSE", false},
+      {PropertyType::Boolean, "", false},
+      {PropertyType::Integer, "0", true},
+      {PropertyType::Integer, "-0", true},
+      {PropertyType::Integer, "007", true},
+      {PropertyType::Integer, "-2147483648", true},
+      {PropertyType::Integer, "-2147483649", false},
+      {PropertyType::Integer, "2147483647", true},
+      {PropertyType::Integer, "99999999999999999999", false},
+      {PropertyType::Integer, "-", false},
+      {PropertyType::Integer, "1e3", false},
+      {PropertyType::Integer, " 1", false},
+      {PropertyType::Cardinal, "0", true},
+      {PropertyType::Cardinal, "4294967295", true},
+      {PropertyType::Cardinal, "4294967296", false},
+      {PropertyType::Cardinal, "-0", false},
+      {PropertyType::Color, "clBtnFace", true},
+      {PropertyType::Color, "clHighlight", true},
+      {PropertyType::Color, "clred", false},
+      {PropertyType::Color, "$00A0B0C0", true},
+      {PropertyType::Color, "$00A0B0C", false},
+      {PropertyType::Color, "$00A0B0C0F", false},
+      {PropertyType::Color, "$00a0b0c0", false},
+      {PropertyType::Color, "$FF000001", false},
+      {PropertyType::Color, "00A0B0C0", false},
+      {PropertyType::Text, "", true},
+      {PropertyType::Text, " spaced  text ", true},
+      {PropertyType::Text, "終了！", true},
+  };
+  for (const ValueCase& c : cases) {
+    EXPECT_EQ(ParseValue(c.type, c.text).has_value(), c.fits)
+        << "type " << static_cast<int>(c.type) << " text '" << c.text << "'";
+  }
+  EXPECT_EQ(std::get<std::int64_t>(*ParseValue(PropertyType::Integer, "-2147483648")),
+            -2147483648ll);
+  EXPECT_EQ(std::get<vcl::TColor>(*ParseValue(PropertyType::Color, "$00A0B0C0")), 0xA0B0C0u);
+  EXPECT_EQ(std::get<vcl::TColor>(*ParseValue(PropertyType::Color, "clBtnFace")), vcl::clBtnFace);
+}
+
+TEST(Checker, FindsTheFirstLineThatIsNotUtf8) {
+  const std::vector<std::pair<std::string, std::optional<int>>> cases{
+      {"", std::nullopt},
+      {"set Form1.Label1.Caption 終了！\n# ★ ● × 𝄞\n", std::nullopt},
+      {"dump\n\xff\n", 2},
+      {"dump\n\x80", 2},                              // a continuation byte alone
+      {"\xc3", 1},                                    // cut short at the end
+      {"\xc3(", 1},                                   // a lead byte without its continuation
+      {"\xc0\xaf", 1},                                // overlong "/"
+      {"\xe0\x80\xaf", 1},                            // overlong, three bytes
+      {"\n\n\xed\xa0\x80", 3},                        // a UTF-16 surrogate
+      {"ok\n\xf4\x90\x80\x80", 2},                    // past U+10FFFF
+      {"\xf0\x9f\x98\x80\n\xf8\x88\x80\x80\x80", 2},  // a five-byte form
+  };
+  for (const auto& [text, line] : cases) {
+    EXPECT_EQ(FirstNonUtf8Line(text), line) << testing::PrintToString(text);
+  }
+}
+
+}  // namespace

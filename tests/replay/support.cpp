@@ -1,0 +1,135 @@
+#include "support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/startup.h"
+#include "probe.h"
+
+extern char** environ;
+
+namespace replay_test {
+namespace {
+
+// A fresh folder for the test program's files, removed when the program ends.
+class TempFolderOwner {
+ public:
+  TempFolderOwner() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "replay-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+  }
+  ~TempFolderOwner() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const std::filesystem::path& TempFolder() {
+  static const TempFolderOwner owner;
+  return owner.Path();
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+Result Replay(const std::string& script, const veltora::replay::StartUp& startUp,
+              std::vector<std::string> args) {
+  std::istringstream in(script);
+  std::ostringstream out;
+  std::ostringstream err;
+  Result result;
+  result.status = veltora::replay::RunTool(args, in, out, err, startUp);
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+Result ReplayGame(const std::string& script, std::vector<std::string> args) {
+  return Replay(script, veltora::RunGame, std::move(args));
+}
+
+Result ReplayProbe(const std::string& script, std::vector<std::string> args) {
+  return Replay(script, ProbeStartUp, std::move(args));
+}
+
+std::string WriteTempFile(const std::string& name, const std::string& content) {
+  const std::filesystem::path path = TempFolder() / name;
+  std::ofstream(path, std::ios::binary) << content;
+  return path.string();
+}
+
+Result RunExecutable(const std::vector<std::string>& args, const std::string& input) {
+  static int runs = 0;
+  const std::string stem = "run" + std::to_string(++runs);
+  const std::string inPath = WriteTempFile(stem + ".in", input);
+  const std::string outPath = (TempFolder() / (stem + ".out")).string();
+  const std::string errPath = (TempFolder() / (stem + ".err")).string();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<std::string> argv{VELTORA_REPLAY_EXECUTABLE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargs;
+  for (std::string& arg : argv) {
+    cargs.push_back(arg.data());
+  }
+  cargs.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    throw std::runtime_error("cannot start " + argv[0]);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  Result result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.out = ReadAll(outPath);
+  result.err = ReadAll(errPath);
+  return result;
+}
+
+std::vector<Dump> ParseDumps(const std::string& out) {
+  std::vector<Dump> dumps;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("--- ", 0) == 0) {
+      dumps.push_back({line, {}, {}});
+      continue;
+    }
+    if (dumps.empty()) {
+      throw std::runtime_error("a dump line before any header: " + line);
+    }
+    dumps.back().lines.push_back(line);
+    const std::size_t eq = line.find('=');
+    dumps.back().keys[line.substr(0, eq)] = eq == std::string::npos ? "" : line.substr(eq + 1);
+  }
+  return dumps;
+}
+
+}  // namespace replay_test

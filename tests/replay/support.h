@@ -1,0 +1,39 @@
+// Running the replay tool from the tests: in the test process (with the game or the probe
+// window) or as the real executable, and reading its dumps back.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/replay/tool.h"
+
+namespace replay_test {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// The tool on `script` given on standard input, inside this process.
+Result Replay(const std::string& script, const veltora::replay::StartUp& startUp,
+              std::vector<std::string> args = {"-"});
+// The game's own start-up.
+Result ReplayGame(const std::string& script, std::vector<std::string> args = {"-"});
+Result ReplayProbe(const std::string& script, std::vector<std::string> args = {"-"});
+
+// The built veltora-replay, with `input` on its standard input.
+Result RunExecutable(const std::vector<std::string>& args, const std::string& input = "");
+
+// A file in a fresh temporary folder, removed with the folder when the test ends.
+std::string WriteTempFile(const std::string& name, const std::string& content);
+
+struct Dump {
+  std::string header;
+  std::vector<std::string> lines;  // as printed, header left out
+  std::map<std::string, std::string> keys;
+};
+std::vector<Dump> ParseDumps(const std::string& out);
+
+}  // namespace replay_test

@@ -1,0 +1,190 @@
+// The real veltora-replay: its command line, exit statuses and whole runs of the game.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using replay_test::ParseDumps;
+using replay_test::RunExecutable;
+using replay_test::WriteTempFile;
+
+std::string ScriptPath(const std::string& name) {
+  return std::string(REPLAY_SCRIPTS_DIR) + "/" + name;
+}
+
+TEST(CommandLine, HelpPrintsTheUsage) {
+  const auto result = RunExecutable({"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(
+      result.out.rfind("Usage: veltora-replay [--start YYYY-MM-DDTHH:MM:SS] [SCRIPT | -]\n", 0), 0u)
+      << result.out;
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(CommandLine, ReadsTheScriptFromAFileOrStandardInput) {
+  const std::string script = "wait 500\ndump\n";
+  const auto fromFile = RunExecutable({WriteTempFile("plain.txt", script)});
+  const auto fromDash = RunExecutable({"-"}, script);
+  const auto fromNothing = RunExecutable({}, script);
+  EXPECT_EQ(fromFile.status, 0);
+  EXPECT_EQ(fromFile.err, "");
+  EXPECT_EQ(ParseDumps(fromFile.out).size(), 1u);
+  EXPECT_EQ(fromDash.out, fromFile.out);
+  EXPECT_EQ(fromNothing.out, fromFile.out);
+}
+
+struct BadInvocation {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+};
+
+void PrintTo(const BadInvocation& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RejectedInvocation : public testing::TestWithParam<BadInvocation> {};
+
+TEST_P(RejectedInvocation, ExitsWithTwoAndRunsNothing) {
+  const auto result = RunExecutable(GetParam().args, GetParam().input);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, RejectedInvocation,
+    testing::Values(
+        BadInvocation{"MissingFile", {"/nonexistent/script.txt"}, ""},
+        BadInvocation{"Directory", {"/"}, ""},
+        BadInvocation{"NotUtf8", {"-"}, "dump\nset Form1.Label1.Caption \xff\xfe\n"},
+        BadInvocation{"UnknownOption", {"--fast", "-"}, "dump\n"},
+        BadInvocation{"TwoScripts", {"a.txt", "b.txt"}, ""},
+        BadInvocation{"StartWithoutValue", {"--start"}, "dump\n"},
+        BadInvocation{"StartNotADate", {"--start", "2024-02-30T00:00:00", "-"}, "dump\n"},
+        BadInvocation{"StartWithoutSeconds", {"--start", "2024-02-03T00:00", "-"}, "dump\n"},
+        BadInvocation{"BadScript", {"-"}, "dump\nclick Form1.Panel2\n"},
+        BadInvocation{"OkWithoutBox", {"-"}, "ok\ndump\n"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(CommandLine, NotUtf8NamesTheLine) {
+  const auto result = RunExecutable({"-"}, "dump\n# fine\n\xc3\x28\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "veltora-replay: standard input: line 3 is not UTF-8\n");
+}
+
+TEST(CommandLine, OkWithoutBoxKeepsWhatRanBefore) {
+  const auto result = RunExecutable({"-"}, "wait 500\ndump\nok\ndump\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "3: no message box is open\n");
+  EXPECT_EQ(ParseDumps(result.out).size(), 1u);
+}
+
+TEST(CommandLine, ClosingTheMainWindowEndsWithZero) {
+  const auto result = RunExecutable({"-"}, "dump\nclose Form1\ndump\nok\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ParseDumps(result.out).size(), 1u);
+}
+
+// The title's frame: red for 500 ms, then one colour per tick, red again after seven.
+TEST(Title, FrameColourCycle) {
+  const auto result = RunExecutable({"-"}, "wait 500\ndump\nwait 3000\ndump\nwait 500\ndump\n");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 3u);
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"clBlue", "2"}, {"clRed", "1"}, {"clBlue", "2"}};
+  const std::vector<std::string> headers{"--- t=500", "--- t=3500", "--- t=4000"};
+  for (std::size_t d = 0; d < dumps.size(); ++d) {
+    EXPECT_EQ(dumps[d].header, headers[d]);
+    EXPECT_EQ(dumps[d].keys.at("Form1.edtsuji.Text"), expected[d].second);
+    for (int n = 2; n <= 63; ++n) {
+      EXPECT_EQ(dumps[d].keys.at("Form1.Panel" + std::to_string(n) + ".Color"), expected[d].first)
+          << "dump " << d << " Panel" << n;
+    }
+  }
+}
+
+TEST(Title, BadIndexCountsAnErrorPerTickAndRecoloursNothing) {
+  const auto result = RunExecutable({"-"}, "set Form1.edtsuji.Text x\nwait 1500\ndump\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "error: 'x' is not a valid integer value\n"
+            "error: 'x' is not a valid integer value\n"
+            "error: 'x' is not a valid integer value\n");
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(dumps[0].keys.at("app.errors"), "3");
+  EXPECT_EQ(dumps[0].keys.at("Form1.edtsuji.Text"), "x");
+  for (int n = 2; n <= 63; ++n) {
+    EXPECT_EQ(dumps[0].keys.at("Form1.Panel" + std::to_string(n) + ".Color"), "clRed") << n;
+  }
+}
+
+TEST(Navigation, WindowsOpenCloseAndComeToTheFront) {
+  const auto result = RunExecutable({ScriptPath("navigation.txt")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "ignored: 8: frmMain is not shown\n"
+            "ignored: 13: frmkiroku is not shown\n");
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 4u) << "the lines after close Form1 must not run";
+  // After the title's button: the race window in front of the title.
+  EXPECT_EQ(dumps[0].keys.at("frmMain.Visible"), "true");
+  EXPECT_EQ(dumps[0].keys.at("app.front"), "frmMain");
+  // The race window's close box hides it; the title is in front again.
+  EXPECT_EQ(dumps[1].keys.at("frmMain.Visible"), "false");
+  EXPECT_EQ(dumps[1].keys.at("app.front"), "Form1");
+  // The ignored click changed nothing.
+  EXPECT_EQ(dumps[2].lines, dumps[1].lines);
+  // Shown again by the title's button, the second click only bringing it to the front.
+  EXPECT_EQ(dumps[3].keys.at("frmMain.Visible"), "true");
+  EXPECT_EQ(dumps[3].keys.at("app.front"), "frmMain");
+  EXPECT_EQ(dumps[3].keys.at("frmMain.btnstart.Caption"), "スタート");
+}
+
+// One run of the game to its end: the "終了！" box reads commands while the title keeps
+// ticking, and the record window opens after `ok`.
+TEST(GameRun, EndOfRunBoxAndRecordWindow) {
+  const auto result =
+      RunExecutable({"--start", "2024-07-04T12:00:00", ScriptPath("first_run.txt")});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "ignored: 6: a message box is open\n"
+            "ignored: 7: a message box is open\n");
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 3u);
+  const auto& inBox = dumps[0].keys;
+  EXPECT_EQ(inBox.at("app.modal"), "終了！");
+  EXPECT_EQ(inBox.at("frmkiroku.Visible"), "false");
+  EXPECT_EQ(inBox.at("frmkiroku.lblhiduke.Caption"), "07/04");
+  const auto& after = dumps[1].keys;
+  EXPECT_EQ(after.at("app.modal"), "");
+  EXPECT_EQ(after.at("frmkiroku.Visible"), "true");
+  EXPECT_EQ(after.at("app.front"), "frmkiroku");
+  // The box's wait of 1000 ms went on ticking the title, two ticks a second.
+  EXPECT_EQ(std::stoi(dumps[1].header.substr(6)) - std::stoi(dumps[0].header.substr(6)), 1000);
+  EXPECT_EQ((std::stoi(inBox.at("Form1.edtsuji.Text")) + 2 - 1) % 7 + 1,
+            std::stoi(after.at("Form1.edtsuji.Text")));
+  // A click on the race window behind the record window brings it to the front.
+  EXPECT_EQ(dumps[2].keys.at("app.front"), "frmMain");
+  EXPECT_EQ(dumps[2].keys.at("frmkiroku.Visible"), "true");
+}
+
+TEST(Determinism, SameScriptGivesTheSameOutput) {
+  const std::vector<std::string> args{"--start", "2024-12-31T23:59:58", ScriptPath("long_run.txt")};
+  const auto first = RunExecutable(args);
+  const auto second = RunExecutable(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_GT(ParseDumps(first.out).size(), 3u);
+  EXPECT_EQ(first.status, second.status);
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first.err, second.err);
+}
+
+}  // namespace

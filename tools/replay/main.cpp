@@ -1,0 +1,13 @@
+// veltora-replay: the game without windows, on a virtual clock, driven by a script.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "tools/replay/tool.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return veltora::replay::RunTool(args, std::cin, std::cout, std::cerr, veltora::RunGame);
+}

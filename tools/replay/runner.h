@@ -1,0 +1,62 @@
+// Carries out a checked script on the headless program: clicks, closes, property writes and
+// dumps, virtual time, and the message boxes that read further commands while they are open.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "tools/replay/dump.h"
+#include "tools/replay/script.h"
+#include "vcl/headless/headless_backend.h"
+
+namespace veltora::replay {
+
+class Runner {
+ public:
+  enum class Outcome {
+    Running,
+    Ended,   // the last command ran (also with a message box still open)
+    Closed,  // the main window was closed
+    Failed,  // `ok` with no box open
+  };
+
+  // Takes over the backend's message boxes and error reports until destroyed. Dumps go to
+  // `out`, errors and ignored input to `err`.
+  Runner(vcl::headless::HeadlessBackend& backend, const Script& script, std::ostream& out,
+         std::ostream& err);
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  // Runs the commands from the first one; vcl::Application must be the running program.
+  void Run();
+  Outcome Result() const { return outcome_; }
+
+ private:
+  // Runs commands until the script stops, or until an `ok` closes the box this level is in.
+  void ReadCommands();
+  // False when the command was an `ok` that closes the innermost box.
+  bool Execute(const Command& command);
+  void Wait(vcl::Millis ms);
+  void Click(const Command& command);
+  void Close(const Command& command);
+  void Ignore(const Command& command, std::string_view reason);
+  void ReportError(const std::string& message);
+  bool Done() const;
+
+  vcl::headless::HeadlessBackend& backend_;
+  const Script& script_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::size_t next_ = 0;
+  Outcome outcome_ = Outcome::Running;
+  std::optional<StateDump> dump_;  // made at the first dump
+  std::function<void(const std::string&)> savedMessageBox_;
+  std::function<void(const std::string&)> savedException_;
+};
+
+}  // namespace veltora::replay

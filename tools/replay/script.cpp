@@ -1,0 +1,347 @@
+#include "tools/replay/script.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "tools/replay/dump.h"
+#include "vcl/controls.h"
+
+namespace veltora::replay {
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The value of a run of digits, or nothing above `limit`.
+std::optional<std::int64_t> DigitsValue(std::string_view digits, std::int64_t limit) {
+  if (!AllDigits(digits)) {
+    return std::nullopt;
+  }
+  std::int64_t value = 0;
+  for (char c : digits) {
+    value = value * 10 + (c - '0');
+    if (value > limit) {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
+// Words separated by one or more spaces.
+std::vector<std::string_view> SplitWords(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (text[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', pos), text.size());
+    words.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return words;
+}
+
+// "A.B" -> {"A", "B"}; the last part takes the rest of the text, dots included.
+std::vector<std::string> SplitDotted(std::string_view text, std::size_t parts) {
+  std::vector<std::string> out;
+  while (out.size() + 1 < parts) {
+    const std::size_t dot = text.find('.');
+    if (dot == std::string_view::npos) {
+      break;
+    }
+    out.emplace_back(text.substr(0, dot));
+    text.remove_prefix(dot + 1);
+  }
+  out.emplace_back(text);
+  return out;
+}
+
+bool NoneEmpty(const std::vector<std::string>& parts) {
+  return std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.append("'").append(text).append("'");
+  return quoted;
+}
+
+const char* Expected(vcl::PropertyType type) {
+  switch (type) {
+    case vcl::PropertyType::Boolean:
+      return "true or false";
+    case vcl::PropertyType::Integer:
+      return "a whole number in the signed 32-bit range";
+    case vcl::PropertyType::Cardinal:
+      return "a whole number from 0 to 4294967295";
+    case vcl::PropertyType::Color:
+      return "a colour name or $00 and six upper-case hexadecimal digits";
+    default:
+      return "a text";
+  }
+}
+
+class LineParser {
+ public:
+  LineParser(Script& script, int line) : script_(script), line_(line) {}
+
+  void Parse(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+      text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() == '#') {
+      return;
+    }
+    const std::size_t space = std::min(text.find(' '), text.size());
+    const std::string_view word = text.substr(0, space);
+    const std::string_view rest = text.substr(space);
+    if (word == "set") {
+      ParseSet(rest);
+      return;
+    }
+    const std::vector<std::string_view> args = SplitWords(rest);
+    Command command;
+    command.line = line_;
+    if (word == "wait") {
+      if (args.size() != 1) {
+        return Fail("wait takes one number of milliseconds");
+      }
+      if (args[0].size() > 15 || !AllDigits(args[0])) {
+        return Fail(Quoted(args[0]) + " is not a number of milliseconds (1 to 15 digits)");
+      }
+      command.kind = CommandKind::Wait;
+      command.ms = *DigitsValue(args[0], std::numeric_limits<std::int64_t>::max());
+    } else if (word == "click") {
+      const std::vector<std::string> parts =
+          args.size() == 1 ? SplitDotted(args[0], 2) : std::vector<std::string>{};
+      if (parts.size() != 2 || !NoneEmpty(parts) || parts[1].find('.') != std::string::npos) {
+        return Fail("click takes one FORM.BUTTON");
+      }
+      command.kind = CommandKind::Click;
+      command.form = parts[0];
+      command.control = parts[1];
+    } else if (word == "close") {
+      if (args.size() != 1) {
+        return Fail("close takes one FORM");
+      }
+      command.kind = CommandKind::Close;
+      command.form = args[0];
+    } else if (word == "ok" || word == "dump") {
+      if (!args.empty()) {
+        return Fail(std::string(word) + " takes nothing after it");
+      }
+      command.kind = word == "ok" ? CommandKind::Ok : CommandKind::Dump;
+    } else {
+      return Fail("unknown command " + Quoted(word));
+    }
+    script_.commands.push_back(std::move(command));
+  }
+
+ private:
+  // set FORM.CONTROL.PROP VALUE: the value is the rest of the line after one space.
+  void ParseSet(std::string_view rest) {
+    std::size_t pos = 0;
+    while (pos < rest.size() && rest[pos] == ' ') {
+      ++pos;
+    }
+    const std::size_t end = std::min(rest.find(' ', pos), rest.size());
+    const std::string_view key = rest.substr(pos, end - pos);
+    const std::vector<std::string> parts = SplitDotted(key, 3);
+    if (parts.size() != 3 || !NoneEmpty(parts)) {
+      return Fail("set takes FORM.CONTROL.PROP and a value");
+    }
+    Command command;
+    command.kind = CommandKind::Set;
+    command.line = line_;
+    command.form = parts[0];
+    command.control = parts[1];
+    command.property = parts[2];
+    if (end < rest.size()) {
+      command.value = std::string(rest.substr(end + 1));
+    }
+    script_.commands.push_back(std::move(command));
+  }
+
+  void Fail(std::string reason) { script_.problems.push_back({line_, std::move(reason)}); }
+
+  Script& script_;
+  int line_;
+};
+
+vcl::TForm* FindForm(const std::vector<std::unique_ptr<vcl::TForm>>& forms, std::string_view name) {
+  for (const auto& form : forms) {
+    if (form->Name == name) {
+      return form.get();
+    }
+  }
+  return nullptr;
+}
+
+// Why the command cannot run on these forms, or nothing when it can; fills in its targets.
+std::optional<std::string> Resolve(Command& command,
+                                   const std::vector<std::unique_ptr<vcl::TForm>>& forms) {
+  if (command.kind != CommandKind::Click && command.kind != CommandKind::Close &&
+      command.kind != CommandKind::Set) {
+    return std::nullopt;
+  }
+  command.window = FindForm(forms, command.form);
+  if (command.window == nullptr) {
+    return "unknown window " + Quoted(command.form);
+  }
+  if (command.kind == CommandKind::Close) {
+    return std::nullopt;
+  }
+  command.component = command.window->FindComponent(command.control);
+  const std::string path = command.form + "." + command.control;
+  if (command.component == nullptr) {
+    return command.form + " has no control " + Quoted(command.control);
+  }
+  const std::string_view className = command.component->ClassName();
+  if (command.kind == CommandKind::Click) {
+    if (dynamic_cast<vcl::TButton*>(command.component) == nullptr) {
+      return path + " is a " + std::string(className) + ", not a TButton";
+    }
+    return std::nullopt;
+  }
+  const auto dumped = DumpedProperties(className);
+  if (std::find(dumped.begin(), dumped.end(), command.property) != dumped.end()) {
+    command.published = command.component->PublishedProperties().Find(command.property);
+  }
+  if (command.published == nullptr) {
+    return path + " (" + std::string(className) + ") has no property " + Quoted(command.property);
+  }
+  auto value = ParseValue(command.published->type, command.value);
+  if (!value) {
+    return Quoted(command.value) + " does not fit " + path + "." + command.property + ": " +
+           Expected(command.published->type);
+  }
+  command.converted = std::move(*value);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> FirstNonUtf8Line(std::string_view text) {
+  int line = 1;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      line += c == '\n' ? 1 : 0;
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint32_t min = 0;
+    std::uint32_t code = 0;
+    if ((c & 0xE0) == 0xC0) {
+      length = 2;
+      min = 0x80;
+      code = c & 0x1Fu;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3;
+      min = 0x800;
+      code = c & 0x0Fu;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4;
+      min = 0x10000;
+      code = c & 0x07u;
+    } else {
+      return line;
+    }
+    if (i + length > text.size()) {
+      return line;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) {
+        return line;
+      }
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not UTF-8.
+    if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+      return line;
+    }
+    i += length;
+  }
+  return std::nullopt;
+}
+
+Script ParseScript(std::string_view text) {
+  Script script;
+  int line = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = std::min(text.find('\n', pos), text.size());
+    std::string_view content = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++line;
+    if (!content.empty() && content.back() == '\r') {
+      content.remove_suffix(1);
+    }
+    LineParser(script, line).Parse(content);
+  }
+  return script;
+}
+
+void ResolveScript(Script& script, const std::vector<std::unique_ptr<vcl::TForm>>& forms) {
+  std::vector<Command> resolved;
+  resolved.reserve(script.commands.size());
+  for (Command& command : script.commands) {
+    if (auto problem = Resolve(command, forms)) {
+      script.problems.push_back({command.line, std::move(*problem)});
+    } else {
+      resolved.push_back(std::move(command));
+    }
+  }
+  script.commands = std::move(resolved);
+  std::stable_sort(script.problems.begin(), script.problems.end(),
+                   [](const Problem& a, const Problem& b) { return a.line < b.line; });
+}
+
+std::optional<vcl::PropertyValue> ParseValue(vcl::PropertyType type, std::string_view text) {
+  using vcl::PropertyType;
+  switch (type) {
+    case PropertyType::Boolean:
+      if (text == "true" || text == "false") {
+        return vcl::PropertyValue{text == "true"};
+      }
+      return std::nullopt;
+    case PropertyType::Integer: {
+      const bool negative = !text.empty() && text.front() == '-';
+      const auto magnitude = DigitsValue(text.substr(negative ? 1 : 0),
+                                         std::int64_t{std::numeric_limits<int>::max()} + 1);
+      if (!magnitude || (!negative && *magnitude > std::numeric_limits<int>::max())) {
+        return std::nullopt;
+      }
+      return vcl::PropertyValue{negative ? -*magnitude : *magnitude};
+    }
+    case PropertyType::Cardinal:
+      if (auto value = DigitsValue(text, 0xFFFFFFFFll)) {
+        return vcl::PropertyValue{*value};
+      }
+      return std::nullopt;
+    case PropertyType::Color:
+      if (auto color = vcl::ColorFromString(text)) {
+        return vcl::PropertyValue{*color};
+      }
+      return std::nullopt;
+    case PropertyType::Text:
+      return vcl::PropertyValue{std::string(text)};
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace veltora::replay

@@ -1,15 +1,26 @@
 #include "vcl/font.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace vcl {
+namespace {
 
-int FontSizeFromHeight(int height) {
-  return (std::abs(height) * 72 + 48) / 96;
+// Sizes far beyond any screen still convert without overflowing.
+int Clamped(std::int64_t value) {
+  constexpr std::int64_t kLow = std::numeric_limits<int>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<int>::max();
+  return static_cast<int>(value < kLow ? kLow : (value > kHigh ? kHigh : value));
 }
+
+}  // namespace
+
+int FontSizeFromHeight(int height) { return Clamped((std::llabs(height) * 72 + 48) / 96); }
+
 int FontHeightFromSize(int size) {
-  const int magnitude = (std::abs(size) * 96 + 36) / 72;
-  return size < 0 ? magnitude : -magnitude;
+  const std::int64_t magnitude = (std::llabs(size) * 96 + 36) / 72;
+  return Clamped(size < 0 ? magnitude : -magnitude);
 }
 
 void TFont::SetHeight(int height) {

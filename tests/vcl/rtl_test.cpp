@@ -110,3 +110,15 @@ TEST(FontSize, FollowsTheStoredHeightAt96Dpi) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FontSize, ExtremeValuesConvertWithoutOverflow) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  EXPECT_EQ(vcl::FontHeightFromSize(kMax), kMin);
+  EXPECT_EQ(vcl::FontSizeFromHeight(kMin), 1610612736);
+  EXPECT_EQ(vcl::FontSizeFromHeight(kMax), 1610612735);
+}
+
+}  // namespace

@@ -3,6 +3,9 @@
 // timers that drive a run, and the hidden edits that hold the game's counters.
 #pragma once
 
+#include <array>
+#include <string>
+
 #include "vcl/vcl.h"
 
 class TfrmMain : public vcl::TForm {
@@ -149,6 +152,15 @@ class TfrmMain : public vcl::TForm {
   void TbatuTimer(vcl::TObject* Sender);
   void TmaruTimer(vcl::TObject* Sender);
   void TcolorTimer(vcl::TObject* Sender);
+
+ private:
+  // hasi1..hasi26: the left column top to bottom, then the right column.
+  std::array<vcl::TPanel*, 26> EdgePanels() const;
+  // The end of a run, from the tick of the collision: `digits` and `date` were taken at
+  // its start.
+  void EndRun(int digits, const std::string& date);
+  // A "●" caught on row 6, with the inputs read at the start of the item tick.
+  void Catch(vcl::TPanel* rowSix, int distance, int sizeLeft, int sizeRight);
 };
 
 extern TfrmMain* frmMain;

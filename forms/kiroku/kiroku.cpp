@@ -23,13 +23,7 @@ void Tfrmkiroku::btnmodoruClick(TObject* /*Sender*/) {
   frmMain->dodai->Color = clGray;
   frmMain->hosi1->Color = clGray;
   frmMain->hosi2->Color = clGray;
-  const std::array<TPanel*, 26> edges{
-      frmMain->hasi1,  frmMain->hasi2,  frmMain->hasi3,  frmMain->hasi4,  frmMain->hasi5,
-      frmMain->hasi6,  frmMain->hasi7,  frmMain->hasi8,  frmMain->hasi9,  frmMain->hasi10,
-      frmMain->hasi11, frmMain->hasi12, frmMain->hasi13, frmMain->hasi14, frmMain->hasi15,
-      frmMain->hasi16, frmMain->hasi17, frmMain->hasi18, frmMain->hasi19, frmMain->hasi20,
-      frmMain->hasi21, frmMain->hasi22, frmMain->hasi23, frmMain->hasi24, frmMain->hasi25,
-      frmMain->hasi26};
+  const std::array<TPanel*, 26> edges = frmMain->EdgePanels();
   for (std::size_t i = 0; i < edges.size(); ++i) {
     // The layout's stripes: odd rows (index 0 and 13 are row 1) money green, even sky blue.
     edges[i]->Color = (i % 13) % 2 == 0 ? clMoneyGreen : clSkyBlue;

@@ -153,9 +153,10 @@ class TfrmMain : public vcl::TForm {
   void TmaruTimer(vcl::TObject* Sender);
   void TcolorTimer(vcl::TObject* Sender);
 
- private:
   // hasi1..hasi26: the left column top to bottom, then the right column.
   std::array<vcl::TPanel*, 26> EdgePanels() const;
+
+ private:
   // The end of a run, from the tick of the collision: `digits` and `date` were taken at
   // its start.
   void EndRun(int digits, const std::string& date);

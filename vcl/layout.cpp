@@ -7,6 +7,14 @@
 namespace vcl {
 namespace {
 
+// 'text', built by appending: GCC 12 misreads "'" + std::string(...) at -O3 (-Wrestrict).
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted.push_back('\'');
+  return quoted;
+}
+
 bool IsIdentStart(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
 }
@@ -137,7 +145,7 @@ class Parser {
   LayoutProperty ParsePropertyLine(std::string_view text) {
     const auto equals = text.find('=');
     if (equals == std::string_view::npos) {
-      Fail("expected 'NAME = VALUE', 'object' or 'end', not '" + std::string(text) + "'");
+      Fail("expected 'NAME = VALUE', 'object' or 'end', not " + Quoted(text));
     }
     LayoutProperty property;
     property.name = std::string(Trim(text.substr(0, equals)));
@@ -176,7 +184,7 @@ class Parser {
         const auto comma = items.find(',');
         const std::string_view item = Trim(items.substr(0, comma));
         if (!IsIdentifier(item)) {
-          Fail("'" + std::string(item) + "' is not a set member");
+          Fail(Quoted(item) + " is not a set member");
         }
         value.items.emplace_back(item);
         items = comma == std::string_view::npos ? std::string_view{} : items.substr(comma + 1);
@@ -191,7 +199,7 @@ class Parser {
       value.kind = LayoutValue::Kind::Identifier;
       value.text = std::string(text);
     } else {
-      Fail("cannot read the value '" + std::string(text) + "'");
+      Fail("cannot read the value " + Quoted(text));
     }
     return value;
   }
@@ -204,7 +212,7 @@ class Parser {
       digits.remove_prefix(1);
     }
     if (digits.empty() || digits.size() > 12) {
-      Fail("'" + std::string(text) + "' is not a number");
+      Fail(Quoted(text) + " is not a number");
     }
     std::int64_t value = 0;
     for (char c : digits) {
@@ -215,7 +223,7 @@ class Parser {
         digit = std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
       }
       if (digit < 0) {
-        Fail("'" + std::string(text) + "' is not a number");
+        Fail(Quoted(text) + " is not a number");
       }
       value = value * (hex ? 16 : 10) + digit;
     }
@@ -258,7 +266,7 @@ class Parser {
         }
         AppendUtf8(out, code);
       } else {
-        Fail("unexpected text after a string: '" + std::string(text.substr(i)) + "'");
+        Fail("unexpected text after a string: " + Quoted(text.substr(i)));
       }
     }
     return out;

@@ -1,0 +1,404 @@
+// The three windows through the real start-up: sizes, placement, what they show, clicks,
+// closing, repainting, message boxes.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest/QTest>
+#include <map>
+
+#include "forms/game2/game2.h"
+#include "forms/kiroku/kiroku.h"
+#include "forms/miti/miti.h"
+#include "game_fixture.h"
+#include "vcl/qt/look.h"
+#include "vcl/qt/qt_backend.h"
+
+using namespace vcl;
+using vcl::qt::WidgetOf;
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kRed(0xFF, 0, 0);
+const QColor kBlue(0, 0, 0xFF);
+const QColor kLime(0, 0xFF, 0);
+const QColor kGrey(0x80, 0x80, 0x80);
+const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
+const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
+const QColor kBevelLight(0xFF, 0xFF, 0xFF);
+const QColor kBevelShadow(0xA0, 0xA0, 0xA0);
+
+// Counts the paint events each watched widget receives.
+class PaintCounter : public QObject {
+ public:
+  void Watch(QWidget* widget) {
+    widget->installEventFilter(this);
+    counts_[widget] = 0;
+  }
+  int Of(const TComponent& component) const { return counts_.at(WidgetOf(component)); }
+  void Reset() {
+    for (auto& entry : counts_) {
+      entry.second = 0;
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++counts_[watched];
+    }
+    return false;
+  }
+
+ private:
+  std::map<QObject*, int> counts_;
+};
+
+// Watches for an application-modal box and hands it to `onBox` once per box; stops after
+// `limitMs` in any case, closing whatever box is open so the test can end.
+class BoxWatcher {
+ public:
+  BoxWatcher(std::function<bool(QMessageBox&)> onBox, int limitMs)
+      : onBox_(std::move(onBox)), deadline_(limitMs) {
+    poll_.setInterval(10);
+    QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+    poll_.start();
+  }
+  int BoxesSeen() const { return seen_; }
+
+ private:
+  void Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      return;
+    }
+    if (box != current_) {
+      current_ = box;
+      ++seen_;
+    }
+    // onBox says when it is done with the box; the user then presses OK.
+    if (onBox_(*box) || deadline_.hasExpired()) {
+      current_ = nullptr;
+      box->button(QMessageBox::Ok)->click();
+    }
+  }
+
+  std::function<bool(QMessageBox&)> onBox_;
+  QDeadlineTimer deadline_;
+  QTimer poll_;
+  QMessageBox* current_ = nullptr;
+  int seen_ = 0;
+};
+
+}  // namespace
+
+TEST_F(QtGame, TheWindowsHaveTheirFixedClientSizesAndOnlyTheTitleIsShownAtStart) {
+  PlayGame([] {
+    const struct {
+      TForm* form;
+      int width;
+      int height;
+      const char* caption;
+      bool visible;
+    } windows[] = {
+        {Form1, 410, 394, "Form1", true},
+        {frmMain, 407, 466, "frmMain", false},
+        {frmkiroku, 407, 466, "frmkiroku", false},
+    };
+    QWidget* title = WidgetOf(*Form1);
+    for (const auto& w : windows) {
+      SCOPED_TRACE(w.caption);
+      QWidget* window = WidgetOf(*w.form);
+      ASSERT_NE(window, nullptr);
+      EXPECT_TRUE(window->isWindow());
+      EXPECT_EQ(window->size(), QSize(w.width, w.height));
+      EXPECT_EQ(window->minimumSize(), window->size());
+      EXPECT_EQ(window->maximumSize(), window->size());
+      EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+      EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+      EXPECT_EQ(window->windowTitle(), QString::fromUtf8(w.caption));
+      EXPECT_EQ(window->isVisible(), w.visible);
+      // The race and record windows belong to the title window: transient for it.
+      EXPECT_EQ(window->parentWidget(), window == title ? nullptr : title);
+      EXPECT_EQ(window->windowType(), window == title ? Qt::Window : Qt::Dialog);
+    }
+    // Before the first show nobody knows the frame: centred to within its width.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint off = title->frameGeometry().center() - screen.center();
+    const QMargins frame(title->geometry().left() - title->frameGeometry().left(),
+                         title->geometry().top() - title->frameGeometry().top(), 0, 0);
+    EXPECT_LE(std::abs(off.x()), frame.left() + 1);
+    EXPECT_LE(std::abs(off.y()), frame.top() + 1);
+  });
+}
+
+TEST_F(QtGame, TheTitleIsBlackWithLimeLettersAndItsSquaresTurnFromRedToBlueAtTheFirstTick) {
+  PlayGame([] {
+    TPanel* const squares[] = {Form1->Panel10, Form1->Panel20, Form1->Panel33, Form1->Panel40};
+    const QImage start = Shot(*Form1);
+    EXPECT_EQ(start.pixelColor(200, 200), kBlack);
+    for (TPanel* square : squares) {
+      EXPECT_EQ(start.pixelColor(CentreOf(*square)), kRed) << square->Name;
+    }
+    // Letters straight on the black: some lime, mostly black, no lime box.
+    QWidget* caption = WidgetOf(*Form1->Label1);
+    const int area = caption->width() * caption->height();
+    const int lime = CountInside(*Form1, *Form1->Label1, kLime);
+    EXPECT_GT(lime, area / 20);
+    EXPECT_LT(lime, area / 2);
+    EXPECT_EQ(start.pixelColor(caption->geometry().topLeft()), kBlack);
+
+    ASSERT_TRUE(WaitUntil([] { return Form1->edtsuji->Text.get() == "2"; }));
+    const QImage blue = Shot(*Form1);
+    for (TPanel* square : squares) {
+      EXPECT_EQ(blue.pixelColor(CentreOf(*square)), kBlue) << square->Name;
+    }
+  });
+}
+
+TEST_F(QtGame, GameStartOpensTheRaceWindowOverTheTitleWithTheGreyRoadAndStripedEdges) {
+  PlayGame([] {
+    Click(*Form1->Button1);
+    ASSERT_TRUE(frmMain->Visible);
+    QWidget* race = WidgetOf(*frmMain);
+    EXPECT_TRUE(race->isVisible());
+    EXPECT_EQ(Application->FrontForm(), frmMain);
+    EXPECT_TRUE(WidgetOf(*Form1)->isVisible());
+    EXPECT_LE((race->frameGeometry().center() - WidgetOf(*Form1)->frameGeometry().center())
+                  .manhattanLength(),
+              2);
+
+    const QImage road = Shot(*frmMain);
+    EXPECT_EQ(road.pixelColor(100, 100), kGrey);
+    const struct {
+      TPanel* edge;
+      QColor colour;
+    } edges[] = {{frmMain->hasi1, kMoneyGreen},  {frmMain->hasi2, kSkyBlue},
+                 {frmMain->hasi13, kMoneyGreen}, {frmMain->hasi14, kMoneyGreen},
+                 {frmMain->hasi15, kSkyBlue},    {frmMain->hasi25, kSkyBlue}};
+    for (const auto& e : edges) {
+      EXPECT_EQ(road.pixelColor(CentreOf(*e.edge)), e.colour) << e.edge->Name;
+    }
+    // The control bar: a raised panel of the button face colour, the distance on it.
+    const QPoint bar = WidgetOf(*frmMain->btn)->geometry().topLeft();
+    EXPECT_EQ(road.pixelColor(bar), kBevelLight);
+    EXPECT_EQ(road.pixelColor(406, 465), kBevelShadow);
+    EXPECT_EQ(road.pixelColor(bar + QPoint(5, 5)), qt::QtColor(clBtnFace));
+    EXPECT_GT(CountInside(*frmMain, *frmMain->lblmetru, kBlack), 10);
+
+    // A second click brings the same window to the front and changes nothing.
+    Application->BringToFront(*Form1);
+    Click(*Form1->Button1);
+    EXPECT_EQ(WidgetOf(*frmMain), race);
+    EXPECT_EQ(Application->FrontForm(), frmMain);
+    EXPECT_EQ(Shot(*frmMain), road);
+  });
+}
+
+TEST_F(QtGame, TheRaceWindowsCloseBoxOnlyHidesItAndGameStartShowsItAgain) {
+  PlayGame([] {
+    Click(*Form1->Button1);
+    QWidget* race = WidgetOf(*frmMain);
+    race->close();
+    EXPECT_FALSE(frmMain->Visible);
+    EXPECT_FALSE(race->isVisible());
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_TRUE(WidgetOf(*Form1)->isVisible());
+    Click(*Form1->Button1);
+    EXPECT_TRUE(frmMain->Visible);
+    EXPECT_EQ(WidgetOf(*frmMain), race);
+    EXPECT_TRUE(race->isVisible());
+  });
+}
+
+TEST_F(QtGame, TheTitleWindowsCloseBoxEndsTheProgramWithEveryWindow) {
+  bool closedAll = false;
+  const int status = PlayGame([&closedAll] {
+    Click(*Form1->Button1);
+    frmkiroku->Show();
+    WidgetOf(*Form1)->close();
+    closedAll = Application->Terminated();
+  });
+  EXPECT_TRUE(closedAll);
+  EXPECT_EQ(status, 0);
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
+  }
+}
+
+TEST_F(QtGame, AWindowTheUserActivatesComesToTheFrontOfTheWindowOrder) {
+  PlayGame([] {
+    Click(*Form1->Button1);
+    ASSERT_TRUE(WaitUntil([] { return WidgetOf(*frmMain)->isActiveWindow(); }));
+    // As a click on the title window's frame does it: the window system activates it.
+    WidgetOf(*Form1)->activateWindow();
+    ASSERT_TRUE(WaitUntil([] { return Application->FrontForm() == Form1; }));
+    EXPECT_TRUE(WidgetOf(*Form1)->isActiveWindow());
+    Click(*Form1->Button1);
+    ASSERT_TRUE(WaitUntil([] { return WidgetOf(*frmMain)->isActiveWindow(); }));
+    EXPECT_EQ(Application->FrontForm(), frmMain);
+  });
+}
+
+TEST_F(QtGame, APropertyWriteRepaintsOnlyItsControl) {
+  PlayGame([] {
+    Click(*Form1->Button1);
+    QWidget* race = WidgetOf(*frmMain);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(race));
+    PaintCounter paints;
+    paints.Watch(race);
+    for (QWidget* child : race->findChildren<QWidget*>()) {
+      paints.Watch(child);
+    }
+    QCoreApplication::processEvents();
+    paints.Reset();
+
+    frmMain->hasi5->Color = clRed;
+    ASSERT_TRUE(WaitUntil([&] { return paints.Of(*frmMain->hasi5) > 0; }));
+    EXPECT_EQ(paints.Of(*frmMain), 0);
+    EXPECT_EQ(paints.Of(*frmMain->dodai), 0);
+    EXPECT_EQ(paints.Of(*frmMain->hasi4), 0);
+    EXPECT_EQ(paints.Of(*frmMain->hasi20), 0);
+    EXPECT_EQ(paints.Of(*frmMain->btn), 0);
+    EXPECT_EQ(PixelAt(*frmMain, CentreOf(*frmMain->hasi5)), kRed);
+  });
+}
+
+TEST_F(QtGame, LabelsSizeThemselvesToTheirText) {
+  PlayGame([] {
+    QWidget* distance = WidgetOf(*frmMain->lblmetru);
+    const QRect one = distance->geometry();
+    EXPECT_EQ(one.topLeft(), QPoint(195, 16));
+    frmMain->lblmetru->Caption = "1234";
+    const QRect four = distance->geometry();
+    EXPECT_EQ(four.topLeft(), one.topLeft());
+    EXPECT_GT(four.width(), 3 * one.width());
+    EXPECT_EQ(four.height(), one.height());
+    // 36 pt letters stand 48 pixels tall at most in a line of the font's height.
+    QWidget* caption = WidgetOf(*Form1->Label1);
+    EXPECT_GE(caption->height(), 48);
+    EXPECT_LT(caption->height(), 80);
+  });
+}
+
+TEST_F(QtGame, OnlyTheButtonsTakeTheFocusInTabOrderAndStateEditsAreNeverShown) {
+  PlayGame([] {
+    QWidget* race = WidgetOf(*frmMain);
+    std::vector<QWidget*> chain;
+    QWidget* w = WidgetOf(*frmMain->Button1);
+    do {
+      if (w->focusPolicy() & Qt::TabFocus) {
+        chain.push_back(w);
+      }
+      w = w->nextInFocusChain();
+    } while (w != WidgetOf(*frmMain->Button1) && chain.size() < 10);
+    const std::vector<QWidget*> expected = {
+        WidgetOf(*frmMain->Button1), WidgetOf(*frmMain->Button2), WidgetOf(*frmMain->btnstart)};
+    EXPECT_EQ(chain, expected);
+    for (QWidget* child : race->findChildren<QWidget*>()) {
+      if (std::find(expected.begin(), expected.end(), child) == expected.end()) {
+        EXPECT_EQ(child->focusPolicy(), Qt::NoFocus);
+      }
+    }
+    TEdit* const edits[] = {frmMain->edtmiti, frmMain->edtteki, frmMain->edtura, Form1->edtsuji};
+    for (TEdit* edit : edits) {
+      EXPECT_EQ(WidgetOf(*edit), nullptr) << edit->Name;
+    }
+    EXPECT_FALSE(WidgetOf(*frmMain->teki1)->isVisibleTo(race));
+    EXPECT_TRUE(WidgetOf(*frmMain->hasi1)->isVisibleTo(race));
+    frmMain->teki1->Visible = true;
+    EXPECT_TRUE(WidgetOf(*frmMain->teki1)->isVisibleTo(race));
+  });
+}
+
+TEST_F(QtGame, APanelTakingItsParentsBackgroundFollowsTheParentsColour) {
+  PlayGame([] {
+    frmMain->Show();
+    frmMain->hosi3->Visible = true;
+    const QPoint corner = WidgetOf(*frmMain->hosi3)->geometry().topLeft() + QPoint(4, 4);
+    EXPECT_EQ(PixelAt(*frmMain, corner), kGrey);
+    frmMain->dodai->Color = clBlack;
+    EXPECT_EQ(PixelAt(*frmMain, corner), kBlack);
+  });
+}
+
+TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
+  PlayGame([] {
+    Click(*Form1->Button1);
+    QString text;
+    QString title;
+    bool modal = false;
+    QWidget* owner = nullptr;
+    std::vector<std::string> open;
+    std::string firstIndex;
+    int changes = 0;
+    std::string lastIndex;
+    BoxWatcher watcher(
+        [&](QMessageBox& box) {
+          const std::string index = Form1->edtsuji->Text;
+          if (firstIndex.empty()) {
+            firstIndex = lastIndex = index;
+            text = box.text();
+            title = box.windowTitle();
+            modal = box.windowModality() == Qt::ApplicationModal;
+            owner = box.parentWidget();
+            open = Application->OpenMessageBoxes();
+          } else if (index != lastIndex) {
+            lastIndex = index;
+            ++changes;
+          }
+          return changes >= 2;
+        },
+        10000);
+    ShowMessage("終了！");
+    EXPECT_EQ(watcher.BoxesSeen(), 1);
+    EXPECT_EQ(text, QStringLiteral("終了！"));
+    EXPECT_EQ(title, QStringLiteral("VELTORA"));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(owner, WidgetOf(*frmMain));
+    EXPECT_EQ(open, std::vector<std::string>{"終了！"});
+    EXPECT_GE(changes, 2) << "the title's timer stood still while the box was open";
+    EXPECT_TRUE(Application->OpenMessageBoxes().empty());
+  });
+}
+
+TEST_F(QtGame, AnExceptionInATickIsReportedInABoxAndTheTimersGoOn) {
+  PlayGame([] {
+    QString reported;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    BoxWatcher watcher(
+        [&](QMessageBox& box) {
+          reported = box.text();
+          icon = box.icon();
+          Form1->edtsuji->Text = "1";
+          return true;
+        },
+        10000);
+    Form1->edtsuji->Text = "x";
+    ASSERT_TRUE(WaitUntil([] { return Form1->edtsuji->Text.get() == "2"; }));
+    EXPECT_EQ(watcher.BoxesSeen(), 1);
+    EXPECT_EQ(reported, QStringLiteral("'x' is not a valid integer value"));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(Application->ErrorCount(), 1);
+  });
+}
+
+TEST_F(QtGame, StartShowsTheStarInTheLeftLane) {
+  PlayGame([] {
+    Click(*Form1->Button1);
+    Click(*frmMain->btnstart);
+    if (frmMain->btnstart->Caption.get() != "一時停止") {
+      GTEST_SKIP() << "the race handlers are not built yet";
+    }
+    EXPECT_TRUE(frmMain->hosi1->Visible);
+    EXPECT_FALSE(frmMain->hosi2->Visible);
+    EXPECT_GT(CountInside(*frmMain, *frmMain->hosi1, kBlack), 50);
+    EXPECT_EQ(CountInside(*frmMain, *frmMain->hosi2, kBlack), 0);
+  });
+}

@@ -1,0 +1,391 @@
+#include "vcl/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QStyle>
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "vcl/application.h"
+#include "vcl/controls.h"
+#include "vcl/qt/widgets.h"
+
+namespace vcl::qt {
+namespace {
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// The platform asked for on the command line or in QT_QPA_PLATFORM, as Qt reads them.
+std::string RequestedPlatform(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if ((arg == "-platform" || arg == "--platform") && i + 1 < argc) {
+      return argv[i + 1];
+    }
+  }
+  const char* fromEnvironment = std::getenv("QT_QPA_PLATFORM");
+  return fromEnvironment != nullptr ? fromEnvironment : "";
+}
+
+bool WaylandSocketExists() {
+  if (IsSet("WAYLAND_DISPLAY")) {
+    return true;
+  }
+  // Without WAYLAND_DISPLAY the client library tries "wayland-0".
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ignored;
+  return runtimeDir != nullptr && *runtimeDir != '\0' &&
+         std::filesystem::exists(std::filesystem::path(runtimeDir) / "wayland-0", ignored);
+}
+
+// Messages Qt prints while it opens the display are held back: if that fails, the one line
+// below says why instead; if it works, they are printed after all.
+std::vector<std::string>* heldBackMessages = nullptr;
+std::string platformForMessages;
+
+bool TellsOfNoDisplay(std::string_view message) {
+  for (const std::string_view sign :
+       {"could not connect to display", "no Qt platform plugin could be initialized",
+        "Could not connect to any X display", "Failed to create wl_display"}) {
+    if (message.find(sign) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& /*context*/,
+                           const QString& message) {
+  const std::string text = message.toStdString();
+  if (type != QtFatalMsg) {
+    if (heldBackMessages != nullptr) {
+      heldBackMessages->push_back(text);
+    }
+    return;
+  }
+  std::string reason;
+  if (heldBackMessages != nullptr) {
+    for (const std::string& earlier : *heldBackMessages) {
+      if (reason.empty() && earlier.find("could not connect to display") != std::string::npos) {
+        reason = earlier;
+      }
+    }
+  }
+  if (reason.empty() && TellsOfNoDisplay(text)) {
+    reason =
+        "no Qt platform plugin could be initialized (platform \"" + platformForMessages + "\")";
+  }
+  if (!reason.empty()) {
+    std::fprintf(stderr, "cannot open a display: %s\n", reason.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  // Some other fatal error: say everything, and let Qt end the program as it does.
+  if (heldBackMessages != nullptr) {
+    for (const std::string& earlier : *heldBackMessages) {
+      std::fprintf(stderr, "%s\n", earlier.c_str());
+    }
+  }
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv) {
+  std::vector<std::string> held;
+  heldBackMessages = &held;
+  platformForMessages = RequestedPlatform(argc, argv);
+  if (platformForMessages.empty()) {
+    platformForMessages = "xcb";
+  }
+  const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+  auto app = std::make_unique<QApplication>(argc, argv);
+  qInstallMessageHandler(previous);
+  heldBackMessages = nullptr;
+  for (const std::string& message : held) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+  return app;
+}
+
+QString ToQString(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+FormWindow* WindowOfForm(const TForm& form) {
+  return dynamic_cast<FormWindow*>(WidgetOf(form));
+}
+
+void BuildControls(const TControl& container, QWidget& parentWidget) {
+  for (TControl* child : container.Controls()) {
+    QWidget* widget = nullptr;
+    if (auto* panel = dynamic_cast<TPanel*>(child)) {
+      widget = new PanelWidget(*panel, &parentWidget);
+    } else if (auto* label = dynamic_cast<TLabel*>(child)) {
+      widget = new LabelWidget(*label, &parentWidget);
+    } else if (auto* button = dynamic_cast<TButton*>(child)) {
+      widget = new ButtonWidget(*button, &parentWidget);
+    }
+    // Edits hold the game's state and are never shown: they get no widget.
+    child->peer = widget;
+    BuildControls(*child, widget != nullptr ? *widget : parentWidget);
+  }
+}
+
+// The form's tab stops in the order the Tab key visits them: within a container by TabOrder,
+// into a container where the container stands.
+void CollectTabStops(const TControl& container, std::vector<QWidget*>& stops) {
+  std::vector<const TControl*> children(container.Controls().begin(), container.Controls().end());
+  auto key = [](const TControl* c) { return c->TabOrder < 0 ? INT_MAX : c->TabOrder; };
+  std::stable_sort(children.begin(), children.end(),
+                   [&](const TControl* a, const TControl* b) { return key(a) < key(b); });
+  for (const TControl* child : children) {
+    QWidget* widget = WidgetOf(*child);
+    if (child->TabStop && widget != nullptr && widget->focusPolicy() != Qt::NoFocus) {
+      stops.push_back(widget);
+    }
+    CollectTabStops(*child, stops);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> MissingDisplay(int argc, char** argv) {
+  const std::string platform = RequestedPlatform(argc, argv);
+  if (platform.empty()) {
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+      return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    }
+    return std::nullopt;
+  }
+  // "wayland;xcb" names fallbacks; "offscreen:fontengine=..." carries options.
+  std::string_view rest = platform;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find(';'), rest.size());
+    const std::string_view entry = rest.substr(0, end);
+    const std::string_view name = entry.substr(0, std::min(entry.find(':'), entry.size()));
+    rest = end < rest.size() ? rest.substr(end + 1) : std::string_view();
+    if (name == "xcb") {
+      if (IsSet("DISPLAY")) {
+        return std::nullopt;
+      }
+    } else if (name.starts_with("wayland")) {
+      if (WaylandSocketExists()) {
+        return std::nullopt;
+      }
+    } else if (!name.empty()) {
+      // offscreen, minimal, vnc, eglfs...: Qt itself will tell.
+      return std::nullopt;
+    }
+  }
+  return "the platform is \"" + platform + "\" but DISPLAY and WAYLAND_DISPLAY are not set";
+}
+
+QWidget* WidgetOf(const TComponent& component) {
+  return static_cast<QWidget*>(component.peer);
+}
+
+QtBackend::QtBackend(int& argc, char** argv) {
+  if (const auto reason = MissingDisplay(argc, argv)) {
+    std::fprintf(stderr, "cannot open a display: %s\n", reason->c_str());
+    std::exit(1);
+  }
+  app_ = OpenApplication(argc, argv);
+  // One style and its own palette, so the game looks the same on every desktop.
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QApplication::setPalette(QApplication::style()->standardPalette());
+  // The component layer says when the program ends, not the last window.
+  QApplication::setQuitOnLastWindowClosed(false);
+  wake_ = std::make_unique<QTimer>();
+  wake_->setSingleShot(true);
+  wake_->setTimerType(Qt::PreciseTimer);
+  QObject::connect(wake_.get(), &QTimer::timeout, [this] { Wake(); });
+}
+
+QtBackend::~QtBackend() {
+  wake_.reset();
+  // The forms may be gone already: only the widgets' side is undone here.
+  ReleaseWindows(false);
+}
+
+void QtBackend::FormCreated(TForm& form) {
+  QWidget* owner = nullptr;
+  const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
+  if (mainForm != nullptr && mainForm != &form) {
+    // Owned by the title window: no task-bar entry of its own, kept above its owner.
+    owner = WidgetOf(*mainForm);
+  }
+  auto* window = new FormWindow(form, owner, [this](TForm& activated) {
+    if (Application != nullptr && Application->FrontForm() != &activated) {
+      followingActivation_ = true;
+      Application->BringToFront(activated);
+      followingActivation_ = false;
+    }
+  });
+  form.peer = static_cast<QWidget*>(window);
+  BuildControls(form, *window);
+  std::vector<QWidget*> stops;
+  CollectTabStops(form, stops);
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    QWidget::setTabOrder(stops[i - 1], stops[i]);
+  }
+  windows_.emplace_back(window);
+}
+
+void QtBackend::FormShown(TForm& form) {
+  if (FormWindow* window = WindowOfForm(form)) {
+    const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
+    window->PlaceOnFirstShow(mainForm != nullptr ? WidgetOf(*mainForm) : nullptr);
+    window->show();
+    window->raise();
+    window->activateWindow();
+  }
+}
+
+void QtBackend::FormHidden(TForm& form) {
+  if (FormWindow* window = WindowOfForm(form)) {
+    window->hide();
+  }
+}
+
+void QtBackend::FormRaised(TForm& form) {
+  if (followingActivation_) {
+    return;
+  }
+  if (FormWindow* window = WindowOfForm(form)) {
+    if (window->isMinimized()) {
+      window->showNormal();
+    }
+    window->raise();
+    window->activateWindow();
+  }
+}
+
+void QtBackend::PropertyChanged(TComponent& component, PropertyId id) {
+  QWidget* widget = WidgetOf(component);
+  if (widget == nullptr) {
+    return;
+  }
+  if (auto* window = dynamic_cast<FormWindow*>(widget)) {
+    window->Sync(id);
+  } else if (auto* view = dynamic_cast<ControlView*>(widget)) {
+    view->Sync(id);
+  }
+}
+
+void QtBackend::TimersChanged() {
+  if (!wake_) {
+    return;
+  }
+  const std::optional<Millis> due =
+      Application != nullptr ? Application->Timers().NextDue() : std::nullopt;
+  if (!due) {
+    wake_->stop();
+    armedFor_.reset();
+    return;
+  }
+  if (armedFor_ == due && wake_->isActive()) {
+    return;
+  }
+  armedFor_ = due;
+  const Millis delay = std::clamp<Millis>(*due - clock_.Now(), 0, INT_MAX);
+  wake_->start(static_cast<int>(delay));
+}
+
+void QtBackend::Wake() {
+  armedFor_.reset();
+  if (Application != nullptr) {
+    // Only what is due now: ticks that fall due while these run wait for the next wake-up,
+    // so painting gets its turn in between.
+    const Millis now = clock_.Now();
+    while (Application->Timers().FireNext(now)) {
+    }
+  }
+  TimersChanged();
+}
+
+void QtBackend::RunMessageLoop() {
+  if (!quitRequested_) {
+    TimersChanged();
+    QApplication::exec();
+  }
+  quitRequested_ = false;
+  wake_->stop();
+  armedFor_.reset();
+  DestroyWindows();
+}
+
+void QtBackend::Quit() {
+  quitRequested_ = true;
+  // Leaves every running loop, a message box's nested one included.
+  QCoreApplication::exit(0);
+}
+
+QWidget* QtBackend::BoxOwner() const {
+  if (Application == nullptr) {
+    return nullptr;
+  }
+  for (const TForm* form : {Application->FrontForm(), Application->MainForm()}) {
+    if (form != nullptr) {
+      if (QWidget* window = WidgetOf(*form); window != nullptr && window->isVisible()) {
+        return window;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void QtBackend::RunMessageBox(const std::string& text) {
+  QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
+                  ToQString(text), QMessageBox::Ok, BoxOwner());
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  // The timers go on ticking inside the box's own loop.
+  TimersChanged();
+  box.exec();
+}
+
+void QtBackend::ShowExceptionBox(const std::string& message) {
+  QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                  ToQString(message), QMessageBox::Ok, BoxOwner());
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  TimersChanged();
+  box.exec();
+}
+
+void QtBackend::DestroyWindows() {
+  ReleaseWindows(true);
+}
+
+void QtBackend::ReleaseWindows(bool formsAlive) {
+  // Owned windows first: deleting the main window would take them along.
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    FormWindow* window = *it;
+    if (window == nullptr) {
+      continue;
+    }
+    if (TForm* form = window->Form(); form != nullptr && formsAlive) {
+      form->peer = nullptr;
+      for (const auto& component : form->Components()) {
+        component->peer = nullptr;
+      }
+    }
+    window->Detach();
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+      if (auto* view = dynamic_cast<ControlView*>(child)) {
+        view->Detach();
+      }
+    }
+    delete window;
+  }
+  windows_.clear();
+}
+
+}  // namespace vcl::qt

@@ -1,0 +1,73 @@
+// Shows the component layer's forms as Qt Widgets windows: one top-level window per form,
+// one widget per control, the real clock feeding the one timer queue, and Qt's event loop
+// with its nested loops for message boxes.
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vcl/backend.h"
+#include "vcl/timer_queue.h"
+
+class QApplication;
+class QWidget;
+
+namespace vcl::qt {
+
+class FormWindow;
+
+// Why no window can be opened, judged from the environment and the -platform argument before
+// Qt tries; nothing when a platform plugin may well work.
+std::optional<std::string> MissingDisplay(int argc, char** argv);
+
+class QtBackend : public Backend {
+ public:
+  // Opens the display and makes the program's QApplication. Without a display it prints
+  // "cannot open a display: REASON" on stderr and ends the program with status 1.
+  QtBackend(int& argc, char** argv);
+  ~QtBackend() override;
+  QtBackend(const QtBackend&) = delete;
+  QtBackend& operator=(const QtBackend&) = delete;
+
+  Clock& TimerClock() override { return clock_; }
+
+  void FormCreated(TForm& form) override;
+  void FormShown(TForm& form) override;
+  void FormHidden(TForm& form) override;
+  void FormRaised(TForm& form) override;
+  void PropertyChanged(TComponent& component, PropertyId id) override;
+  void TimersChanged() override;
+
+  void RunMessageLoop() override;
+  void Quit() override;
+  void RunMessageBox(const std::string& text) override;
+  void ShowExceptionBox(const std::string& message) override;
+
+  // Closes and deletes every window; the components forget their widgets. The message loop
+  // does this when it ends, since the forms go soon after.
+  void DestroyWindows();
+
+ private:
+  void Wake();
+  void ReleaseWindows(bool formsAlive);
+  QWidget* BoxOwner() const;
+
+  std::unique_ptr<QApplication> app_;
+  SteadyClock clock_;
+  std::unique_ptr<QTimer> wake_;
+  std::optional<Millis> armedFor_;
+  std::vector<QPointer<FormWindow>> windows_;
+  bool quitRequested_ = false;
+  // Set while the component layer's window order follows an activation the window system
+  // has already made: the window need not be raised again.
+  bool followingActivation_ = false;
+};
+
+// The widget that shows a control or a form, if it has one (hidden state edits have none).
+QWidget* WidgetOf(const TComponent& component);
+
+}  // namespace vcl::qt

@@ -1,0 +1,279 @@
+#include "vcl/qt/widgets.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include "vcl/application.h"
+#include "vcl/qt/look.h"
+
+namespace vcl::qt {
+namespace {
+
+// The raised outer bevel of a default panel.
+const QColor kBevelLight(0xFF, 0xFF, 0xFF);
+const QColor kBevelShadow(0xA0, 0xA0, 0xA0);
+
+QString ToQString(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void SyncPlacement(QWidget& widget, const TControl& control, PropertyId id) {
+  if (id == PropertyId::Visible) {
+    widget.setVisible(control.Visible);
+  } else if (id == PropertyId::Bounds) {
+    widget.setGeometry(control.Left, control.Top, control.Width, control.Height);
+  }
+}
+
+// Panels that show this control's colour through ParentBackground are opaque widgets of
+// their own, which Qt does not repaint with their parent: they are told here.
+void UpdateBackgroundTakers(const TControl& control) {
+  for (const TControl* child : control.Controls()) {
+    const auto* panel = dynamic_cast<const TPanel*>(child);
+    if (panel != nullptr && panel->ParentBackground) {
+      if (auto* widget = static_cast<QWidget*>(panel->peer)) {
+        widget->update();
+      }
+      UpdateBackgroundTakers(*panel);
+    }
+  }
+}
+
+}  // namespace
+
+TColor PanelBackground(const TPanel& panel) {
+  const TControl* source = &panel;
+  while (const auto* asPanel = dynamic_cast<const TPanel*>(source)) {
+    if (!asPanel->ParentBackground || asPanel->Parent() == nullptr) {
+      break;
+    }
+    source = asPanel->Parent();
+  }
+  return source->Color;
+}
+
+FormWindow::FormWindow(TForm& form, QWidget* owner, std::function<void(TForm&)> activated)
+    // An owned window is a (modeless) dialog to the window system: transient for its owner,
+    // above it, without a task-bar entry of its own.
+    : QWidget(owner, (owner != nullptr ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      form_(&form),
+      activated_(std::move(activated)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setWindowTitle(ToQString(form.Caption));
+  setFixedSize(form.ClientWidth, form.ClientHeight);
+}
+
+void FormWindow::Sync(PropertyId id) {
+  if (form_ == nullptr) {
+    return;
+  }
+  // Visible is the business of FormShown and FormHidden.
+  if (id == PropertyId::Caption) {
+    setWindowTitle(ToQString(form_->Caption));
+  } else if (id == PropertyId::Color) {
+    update();
+    UpdateBackgroundTakers(*form_);
+  }
+}
+
+void FormWindow::PlaceOnFirstShow(const QWidget* mainWindow) {
+  if (placed_ || form_ == nullptr) {
+    return;
+  }
+  placed_ = true;
+  if (form_->Position == TPosition::poScreenCenter) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      // The frame is not known before the first show; centre the client area.
+      QRect client(QPoint(0, 0), size());
+      client.moveCenter(screen->availableGeometry().center());
+      move(client.topLeft());
+    }
+  } else if (form_->Position == TPosition::poMainFormCenter && mainWindow != nullptr &&
+             mainWindow != this && mainWindow->isVisible()) {
+    // Our frame will be like the main window's: centre frame over frame.
+    const QRect mainFrame = mainWindow->frameGeometry();
+    const QRect mainClient = mainWindow->geometry();
+    const QMargins frameMargins(
+        mainClient.left() - mainFrame.left(), mainClient.top() - mainFrame.top(),
+        mainFrame.right() - mainClient.right(), mainFrame.bottom() - mainClient.bottom());
+    QRect frame(QPoint(0, 0), size().grownBy(frameMargins));
+    frame.moveCenter(mainFrame.center());
+    move(frame.topLeft());
+  }
+}
+
+void FormWindow::paintEvent(QPaintEvent* event) {
+  if (form_ == nullptr) {
+    return;
+  }
+  QPainter painter(this);
+  painter.fillRect(event->rect(), QtColor(form_->Color));
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  // The component layer decides: the main form ends the program, any other only hides.
+  event->ignore();
+  if (form_ != nullptr && Application != nullptr) {
+    TForm* form = form_;
+    Application->Dispatch([form] { form->Close(); });
+  }
+}
+
+void FormWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && form_ != nullptr &&
+      activated_) {
+    activated_(*form_);
+  }
+  QWidget::changeEvent(event);
+}
+
+PanelWidget::PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), panel_(&panel) {
+  // Fills every pixel itself, so what lies below need not be painted first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setGeometry(panel.Left, panel.Top, panel.Width, panel.Height);
+  setVisible(panel.Visible);
+}
+
+void PanelWidget::Sync(PropertyId id) {
+  if (panel_ == nullptr) {
+    return;
+  }
+  if (id == PropertyId::Visible || id == PropertyId::Bounds) {
+    SyncPlacement(*this, *panel_, id);
+  } else {
+    update();
+    if (id == PropertyId::Color) {
+      UpdateBackgroundTakers(*panel_);
+    }
+  }
+}
+
+void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
+  if (panel_ == nullptr) {
+    return;
+  }
+  QPainter painter(this);
+  const int w = width();
+  const int h = height();
+  painter.fillRect(rect(), QtColor(PanelBackground(*panel_)));
+  painter.fillRect(0, 0, w - 1, 1, kBevelLight);
+  painter.fillRect(0, 0, 1, h - 1, kBevelLight);
+  painter.fillRect(w - 1, 0, 1, h, kBevelShadow);
+  painter.fillRect(0, h - 1, w, 1, kBevelShadow);
+  const std::string& caption = panel_->Caption;
+  if (!caption.empty()) {
+    painter.setFont(QtFont(panel_->Font));
+    painter.setPen(QtColor(panel_->Font.Color));
+    painter.drawText(rect().adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextSingleLine,
+                     ToQString(caption));
+  }
+}
+
+LabelWidget::LabelWidget(TLabel& label, QWidget* parent) : QWidget(parent), label_(&label) {
+  FitGeometry();
+  setVisible(label.Visible);
+}
+
+void LabelWidget::FitGeometry() {
+  const TLabel& label = *label_;
+  if (!label.AutoSize) {
+    setGeometry(label.Left, label.Top, label.Width, label.Height);
+    return;
+  }
+  const QFontMetrics metrics(QtFont(label.Font));
+  const std::string& caption = label.Caption;
+  // An empty caption is measured as one space, so the label keeps a line's height.
+  const QString text = caption.empty() ? QStringLiteral(" ") : ToQString(caption);
+  setGeometry(label.Left, label.Top, metrics.horizontalAdvance(text), metrics.height());
+}
+
+void LabelWidget::Sync(PropertyId id) {
+  if (label_ == nullptr) {
+    return;
+  }
+  switch (id) {
+    case PropertyId::Visible:
+      SyncPlacement(*this, *label_, id);
+      break;
+    case PropertyId::Bounds:
+    case PropertyId::Caption:
+    case PropertyId::AutoSize:
+    case PropertyId::FontName:
+    case PropertyId::FontSize:
+    case PropertyId::FontStyle:
+      FitGeometry();
+      update();
+      break;
+    case PropertyId::FontColor:
+      update();
+      break;
+    default:
+      // Transparent: its own Color never shows.
+      break;
+  }
+}
+
+void LabelWidget::paintEvent(QPaintEvent* /*event*/) {
+  if (label_ == nullptr) {
+    return;
+  }
+  QPainter painter(this);
+  painter.setFont(QtFont(label_->Font));
+  painter.setPen(QtColor(label_->Font.Color));
+  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   ToQString(label_->Caption));
+}
+
+ButtonWidget::ButtonWidget(TButton& button, QWidget* parent)
+    : QPushButton(parent), button_(&button) {
+  setAutoDefault(false);
+  setFocusPolicy(button.TabStop ? Qt::StrongFocus : Qt::NoFocus);
+  setText(ToQString(button.Caption));
+  ApplyFont();
+  setGeometry(button.Left, button.Top, button.Width, button.Height);
+  setVisible(button.Visible);
+  connect(this, &QPushButton::clicked, this, [this] {
+    if (button_ != nullptr) {
+      button_->Click();
+    }
+  });
+}
+
+void ButtonWidget::ApplyFont() {
+  setFont(QtFont(button_->Font));
+  QPalette colours = palette();
+  colours.setColor(QPalette::ButtonText, QtColor(button_->Font.Color));
+  setPalette(colours);
+}
+
+void ButtonWidget::Sync(PropertyId id) {
+  if (button_ == nullptr) {
+    return;
+  }
+  switch (id) {
+    case PropertyId::Visible:
+    case PropertyId::Bounds:
+      SyncPlacement(*this, *button_, id);
+      break;
+    case PropertyId::Caption:
+      setText(ToQString(button_->Caption));
+      break;
+    case PropertyId::FontName:
+    case PropertyId::FontSize:
+    case PropertyId::FontStyle:
+    case PropertyId::FontColor:
+      ApplyFont();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace vcl::qt

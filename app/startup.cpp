@@ -7,15 +7,10 @@
 
 namespace veltora {
 
-int RunGame() {
+int RunGuarded(const std::function<void()>& startUp) {
   using vcl::Application;
   try {
-    Application->Initialize();
-    Application->MainFormOnTaskBar = true;
-    Application->CreateForm(Form1);
-    Application->CreateForm(frmMain);
-    Application->CreateForm(frmkiroku);
-    Application->Run();
+    startUp();
   } catch (const vcl::Exception& exception) {
     Application->ShowException(&exception);
     return 1;
@@ -25,6 +20,18 @@ int RunGame() {
     return 1;
   }
   return 0;
+}
+
+int RunGame() {
+  return RunGuarded([] {
+    using vcl::Application;
+    Application->Initialize();
+    Application->MainFormOnTaskBar = true;
+    Application->CreateForm(Form1);
+    Application->CreateForm(frmMain);
+    Application->CreateForm(frmkiroku);
+    Application->Run();
+  });
 }
 
 }  // namespace veltora

@@ -402,3 +402,33 @@ TEST_F(QtGame, StartShowsTheStarInTheLeftLane) {
     EXPECT_EQ(CountInside(*frmMain, *frmMain->hosi2, kBlack), 0);
   });
 }
+TEST_F(QtGame, AtTheEndOfARunTheBoxComesFirstThenTheRecordWindowWithTheDistance) {
+  PlayGame([] {
+    Click(*Form1->Button1);
+    // The first obstacle tick of this run is step 9 of phase 100, beside the left-lane star.
+    frmMain->edtteki->Text = "9";
+    frmMain->lblmetru->Caption = "57";
+    QString text;
+    std::string distanceInBox;
+    bool recordShownInBox = true;
+    BoxWatcher watcher(
+        [&](QMessageBox& box) {
+          text = box.text();
+          distanceInBox = frmMain->lblmetru->Caption;
+          recordShownInBox = frmkiroku->Visible;
+          return true;
+        },
+        10000);
+    Click(*frmMain->btnstart);
+    ASSERT_TRUE(WaitUntil([] { return frmkiroku->Visible.get(); }));
+    EXPECT_EQ(watcher.BoxesSeen(), 1);
+    EXPECT_EQ(text, QStringLiteral("終了！"));
+    EXPECT_FALSE(recordShownInBox);
+    EXPECT_EQ(distanceInBox.size(), 2u);
+    EXPECT_EQ(frmkiroku->lblkiroku->Caption.get(), distanceInBox);
+    EXPECT_EQ(Application->FrontForm(), frmkiroku);
+    EXPECT_EQ(frmMain->lblmetru->Caption.get(), "0");
+    // The red digits on the record window's highlight.
+    EXPECT_GT(CountInside(*frmkiroku, *frmkiroku->lblkiroku, kRed), 200);
+  });
+}

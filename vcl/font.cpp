@@ -16,7 +16,9 @@ int Clamped(std::int64_t value) {
 
 }  // namespace
 
-int FontSizeFromHeight(int height) { return Clamped((std::llabs(height) * 72 + 48) / 96); }
+int FontSizeFromHeight(int height) {
+  return Clamped((std::llabs(height) * 72 + 48) / 96);
+}
 
 int FontHeightFromSize(int size) {
   const std::int64_t magnitude = (std::llabs(size) * 96 + 36) / 72;

@@ -115,7 +115,8 @@ TEST_P(ReplayScenario, HoldsWhatTheScriptExpects) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ReplayScenario,
-                         ::testing::Values("whole_game", "end_of_run_box", "bad_counter"),
+                         ::testing::Values("whole_game", "end_of_run_box", "bad_counter",
+                                           "long_game"),
                          [](const auto& testInfo) { return std::string(testInfo.param); });
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <cmath>
 
 namespace vcl::qt {
+
+QString ToQString(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 namespace {
 
 struct FontSubstitute {

@@ -5,12 +5,16 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <string>
 #include <string_view>
 
 #include "vcl/color.h"
 #include "vcl/font.h"
 
 namespace vcl::qt {
+
+// The component layer's UTF-8 text.
+QString ToQString(const std::string& text);
 
 // The installed family that stands in for a font the layouts name; other names pass through.
 QString FontFamilyFor(std::string_view layoutName);

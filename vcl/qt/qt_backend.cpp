@@ -13,6 +13,7 @@
 
 #include "vcl/application.h"
 #include "vcl/controls.h"
+#include "vcl/qt/look.h"
 #include "vcl/qt/widgets.h"
 
 namespace vcl::qt {
@@ -112,10 +113,6 @@ std::unique_ptr<QApplication> OpenApplication(int& argc, char** argv) {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
   return app;
-}
-
-QString ToQString(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 FormWindow* WindowOfForm(const TForm& form) {
@@ -342,20 +339,19 @@ QWidget* QtBackend::BoxOwner() const {
 }
 
 void QtBackend::RunMessageBox(const std::string& text) {
-  QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
-                  ToQString(text), QMessageBox::Ok, BoxOwner());
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
-  // The timers go on ticking inside the box's own loop.
-  TimersChanged();
-  box.exec();
+  RunModalBox(QMessageBox::Information, text);
 }
 
 void QtBackend::ShowExceptionBox(const std::string& message) {
-  QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                  ToQString(message), QMessageBox::Ok, BoxOwner());
+  RunModalBox(QMessageBox::Critical, message);
+}
+
+void QtBackend::RunModalBox(QMessageBox::Icon icon, const std::string& text) {
+  QMessageBox box(icon, QGuiApplication::applicationDisplayName(), ToQString(text), QMessageBox::Ok,
+                  BoxOwner());
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  // The timers go on ticking inside the box's own loop.
   TimersChanged();
   box.exec();
 }

@@ -3,6 +3,7 @@
 // with its nested loops for message boxes.
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -55,6 +56,8 @@ class QtBackend : public Backend {
   void Wake();
   void ReleaseWindows(bool formsAlive);
   QWidget* BoxOwner() const;
+  // An application-modal box with an OK button; returns when it is dismissed.
+  void RunModalBox(QMessageBox::Icon icon, const std::string& text);
 
   std::unique_ptr<QApplication> app_;
   SteadyClock clock_;

@@ -17,10 +17,6 @@ namespace {
 const QColor kBevelLight(0xFF, 0xFF, 0xFF);
 const QColor kBevelShadow(0xA0, 0xA0, 0xA0);
 
-QString ToQString(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 void SyncPlacement(QWidget& widget, const TControl& control, PropertyId id) {
   if (id == PropertyId::Visible) {
     widget.setVisible(control.Visible);

@@ -62,9 +62,11 @@ class TForm : public TControl {
   // Names the form's event handlers for its layout's On... properties.
   template <class F>
   void PublishHandlers(std::initializer_list<std::pair<std::string_view, Handler<F>>> handlers) {
-    for (const auto& [name, method] : handlers) {
-      F* self = static_cast<F*>(this);
-      handlers_.emplace(std::string(name),
+    F* self = static_cast<F*>(this);
+    for (const auto& handler : handlers) {
+      // A named copy: clang 14 cannot yet capture a structured binding in a lambda.
+      Handler<F> method = handler.second;
+      handlers_.emplace(std::string(handler.first),
                         [self, method](TObject* sender) { (self->*method)(sender); });
     }
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: once as released, once more built
-# with AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run).
+# Installs what is missing, builds and runs every test: once as released with g++, once with
+# clang, once more built with AddressSanitizer and UndefinedBehaviorSanitizer (any report fails
+# the run). Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,10 +17,15 @@ run_suite() {
 }
 
 echo "== tests"
-run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DVELTORA_WERROR=ON
+
+echo "== tests built with clang"
+run_suite build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DVELTORA_WERROR=ON
 
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTORA_SANITIZE=ON -DVELTORA_BUILD_BENCHMARKS=OFF
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTORA_SANITIZE=ON -DVELTORA_BUILD_BENCHMARKS=OFF \
+  -DCMAKE_CXX_COMPILER=g++ -DVELTORA_WERROR=ON

@@ -6,5 +6,6 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVELTORA_BUILD_TESTS=OFF -DVELTORA_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build --target veltora
+# Everything, not just the game, so that `cmake --install build` finds all it installs.
+cmake --build build
 exec build/app/veltora "$@"

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QtTest/QTest>
 
+#include "app/desktop_identity.h"
 #include "app/startup.h"
 #include "vcl/qt/qt_backend.h"
 
@@ -23,7 +24,7 @@ void QtGame::SetUpTestSuite() {
   static char* argv[] = {name, nullptr};
   // Kept to the end of the process: one QApplication serves every test.
   backend = new vcl::qt::QtBackend(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("VELTORA"));
+  veltora::ApplyDesktopIdentity();
 }
 
 int QtGame::PlayGame(const std::function<void()>& body) {

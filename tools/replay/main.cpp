@@ -1,13 +1,20 @@
 // veltora-replay: the game without windows, on a virtual clock, driven by a script.
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
+#include "app/version.h"
 #include "tools/replay/tool.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (std::ranges::find(args, "--version") != args.end()) {
+    std::cout << "veltora-replay (" << veltora::kProductName << ") " << veltora::kVersion
+              << std::endl;
+    return std::cout ? 0 : 1;
+  }
   return veltora::replay::RunTool(args, std::cin, std::cout, std::cerr, veltora::RunGame);
 }

@@ -22,6 +22,7 @@ const char kUsage[] =
     "\n"
     "  --start YYYY-MM-DDTHH:MM:SS  the local date and time at virtual time 0 (default: now)\n"
     "  --help                       show this text and exit\n"
+    "  --version                    show the version and exit\n"
     "\n"
     "Commands, one a line; blank lines and lines starting with # are skipped:\n"
     "  wait MS                      move the clock on MS milliseconds, firing the ticks due\n"

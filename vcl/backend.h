@@ -20,7 +20,7 @@ class Backend {
   // The clock that drives the timer queue.
   virtual Clock& TimerClock() = 0;
   // The local date and time that Now() returns.
-  virtual TDateTime LocalNow() { return std::chrono::system_clock::now(); }
+  virtual TDateTime LocalNow() { return SystemNow(); }
 
   virtual void FormCreated(TForm&) {}
   // The form became visible and is now in front of the others.

@@ -56,36 +56,69 @@ TDateTime Now() {
   if (Application != nullptr) {
     return Application->LocalNow();
   }
-  return std::chrono::system_clock::now();
+  return SystemNow();
+}
+
+TDateTime SystemNow() {
+  return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+}
+
+namespace {
+
+// How far the zone's local time is ahead of UTC at `instant`. Only the offset comes from the
+// C library; the date itself is worked out on days and milliseconds below.
+std::chrono::seconds UtcOffsetAt(TDateTime instant) {
+  const std::time_t seconds =
+      std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) {
+    return std::chrono::seconds(0);
+  }
+  return std::chrono::seconds(local.tm_gmtoff);
+}
+
+}  // namespace
+
+TDateTime EncodeLocalDateTime(int year, int month, int day, int hour, int minute, int second) {
+  using namespace std::chrono;
+  const sys_days date{std::chrono::year(year) / static_cast<unsigned>(month) /
+                      static_cast<unsigned>(day)};
+  // The local reading taken as if it were UTC, then moved by the offset in force then; a
+  // second look settles a reading near a change of the zone's offset.
+  const TDateTime asUtc = date + hours(hour) + minutes(minute) + seconds(second);
+  const TDateTime guess = asUtc - UtcOffsetAt(asUtc);
+  return asUtc - UtcOffsetAt(guess);
 }
 
 std::string FormatDateTime(std::string_view pattern, TDateTime when) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  auto twoDigits = [](int n) {
+  using namespace std::chrono;
+  const TDateTime local = when + UtcOffsetAt(when);
+  const sys_days date = floor<days>(local);
+  const year_month_day ymd(date);
+  const hh_mm_ss<milliseconds> time(local - date);
+  auto twoDigits = [](long n) {
     return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
   };
   std::string out;
   for (std::size_t i = 0; i < pattern.size();) {
     auto starts = [&](std::string_view token) { return pattern.substr(i, token.size()) == token; };
     if (starts("yyyy")) {
-      out += std::to_string(local.tm_year + 1900);
+      out += std::to_string(static_cast<int>(ymd.year()));
       i += 4;
     } else if (starts("mm")) {
-      out += twoDigits(local.tm_mon + 1);
+      out += twoDigits(static_cast<unsigned>(ymd.month()));
       i += 2;
     } else if (starts("dd")) {
-      out += twoDigits(local.tm_mday);
+      out += twoDigits(static_cast<unsigned>(ymd.day()));
       i += 2;
     } else if (starts("hh")) {
-      out += twoDigits(local.tm_hour);
+      out += twoDigits(time.hours().count());
       i += 2;
     } else if (starts("nn")) {
-      out += twoDigits(local.tm_min);
+      out += twoDigits(time.minutes().count());
       i += 2;
     } else if (starts("ss")) {
-      out += twoDigits(local.tm_sec);
+      out += twoDigits(time.seconds().count());
       i += 2;
     } else {
       out += pattern[i];

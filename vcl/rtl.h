@@ -16,9 +16,17 @@ std::string IntToStr(std::int64_t value);
 // a + b, held to the signed 32-bit range instead of overflowing.
 int ClampedAdd(int a, int b);
 
-// The local date and time, as a point in time (see SetNowSource for the replay clock).
-using TDateTime = std::chrono::system_clock::time_point;
+// A point in time counted in milliseconds: wide enough for every instant of the years 1 to
+// 9999, which a nanosecond count is not. The backend says what Now() returns (the replay
+// tool's virtual clock, or the system's).
+using TDateTime = std::chrono::sys_time<std::chrono::milliseconds>;
 TDateTime Now();
+// The system's clock, in milliseconds.
+TDateTime SystemNow();
+
+// The instant of a local date and time, by the zone's rules, for a date that exists (year 1 to
+// 9999, month 1 to 12, day within the month) and a time within the day.
+TDateTime EncodeLocalDateTime(int year, int month, int day, int hour, int minute, int second);
 
 // Formats with the pattern letters "yyyy", "mm", "dd", "hh", "nn", "ss"; "/" is the date
 // separator and ":" the time separator; every other character stands for itself.

@@ -243,6 +243,82 @@ TEST(StartTime, SetsNowAtVirtualTimeZero) {
   EXPECT_EQ(ParseDumps(result.out).at(0).keys.at("Probe.log.Text"), "2024/07/05 00:00:00");
 }
 
+// Now() reads right over the whole range of starts, and after waits carry the clock past the
+// end of a nanosecond count.
+TEST(StartTime, NowIsRightFromYearOneTo9999) {
+  struct {
+    const char* start;
+    const char* wait;
+    const char* now;
+  } const cases[] = {
+      {"0001-01-01T00:00:00", "wait 1000\n", "1/01/01 00:00:01"},
+      {"1677-09-21T00:12:42", "", "1677/09/21 00:12:42"},
+      {"2262-04-11T00:00:00", "wait 172800000\n", "2262/04/13 00:00:00"},
+      {"9999-12-31T23:59:59", "wait 999\n", "9999/12/31 23:59:59"},
+  };
+  for (const auto& c : cases) {
+    const auto result =
+        ReplayProbe(std::string(c.wait) + "click Probe.btndate\ndump\n", {"--start", c.start, "-"});
+    ASSERT_EQ(result.status, 0) << c.start << result.err;
+    EXPECT_EQ(ParseDumps(result.out).at(0).keys.at("Probe.log.Text"), c.now) << c.start;
+  }
+}
+
+// The clock ends at the last millisecond of 9999-12-31: a wait that would pass it fires
+// nothing and ends the tool with 1; what ran before stays printed.
+TEST(ClockEnd, AWaitPastTheLastMillisecondEndsTheTool) {
+  const auto atTheEnd = ReplayProbe("set Probe.tA.Enabled true\nwait 900\ndump\nwait 100\ndump\n",
+                                    {"--start", "9999-12-31T23:59:59", "-"});
+  EXPECT_EQ(atTheEnd.status, 1);
+  EXPECT_EQ(atTheEnd.err, "4: the clock would pass 9999-12-31\n");
+  const auto dumps = ParseDumps(atTheEnd.out);
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(dumps[0].keys.at("Probe.log.Text"),
+            "A@100 A@200 A@300 A@400 A@500 A@600 A@700 A@800 A@900");
+
+  // Inside a box too.
+  const auto inABox = ReplayProbe("click Probe.btnbox\nwait 60000\nok\ndump\n",
+                                  {"--start", "9999-12-31T23:59:00", "-"});
+  EXPECT_EQ(inABox.status, 1);
+  EXPECT_EQ(inABox.err, "2: the clock would pass 9999-12-31\n");
+  EXPECT_EQ(inABox.out, "");
+
+  // Waits of the longest form from today, a few thousand of them: the first one ends it.
+  std::string longWaits;
+  for (int i = 0; i < 9223; ++i) {
+    longWaits += "wait 999999999999999\n";
+  }
+  const auto fromToday = ReplayProbe(longWaits + "dump\n");
+  EXPECT_EQ(fromToday.status, 1);
+  EXPECT_EQ(fromToday.err, "1: the clock would pass 9999-12-31\n");
+  EXPECT_EQ(fromToday.out, "");
+}
+
+// A tick of `tbox` every 250 ms opens a box inside the box before: 64 may be open at once,
+// the 65th ends the tool with 1, also when the script would go a few thousand deep.
+TEST(MessageBoxes, AtMost64OpenAtOnce) {
+  auto nested = [](int depth) {
+    std::string script = "set Probe.tbox.Enabled true\n";
+    for (int i = 0; i < depth; ++i) {
+      script += "wait 250\n";
+    }
+    return ReplayProbe(script + "dump\n");
+  };
+  const auto deepest = nested(64);
+  EXPECT_EQ(deepest.status, 0) << deepest.err;
+  ASSERT_EQ(ParseDumps(deepest.out).size(), 1u);
+  EXPECT_EQ(ParseDumps(deepest.out)[0].keys.at("app.modal").substr(0, 10), "tick@16000");
+
+  for (const int depth : {65, 5000}) {
+    const auto tooDeep = nested(depth);
+    EXPECT_EQ(tooDeep.status, 1) << depth;
+    EXPECT_EQ(tooDeep.err,
+              "66: a message box would open inside 64 others, the most the tool keeps open\n")
+        << depth;
+    EXPECT_EQ(tooDeep.out, "");
+  }
+}
+
 TEST(StartUpFailure, GivesStatusOneWithTheMessage) {
   const auto result = replay_test::Replay("dump\n", [] {
     const vcl::ELayoutError failure("probe.dfm:3: TPanel has no property 'Colour'");

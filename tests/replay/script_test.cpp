@@ -40,7 +40,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadLine{"jump 5", "2: unknown command 'jump'"},
         BadLine{"Wait 5", "2: unknown command 'Wait'"},
-        BadLine{"wait\t5", "2: unknown command 'wait\t5'"},
+        BadLine{"wait\t5", "2: unknown command 'wait\\t5'"},
+        // What a message echoes is escaped where it would not show, and cut when long.
+        BadLine{"wait 500\r\r", "2: '500\\r' is not a number of milliseconds (1 to 15 digits)"},
+        BadLine{std::string("wa\0it 5", 7), "2: unknown command 'wa\\x00it'"},
+        BadLine{"\xEF\xBB\xBFwait 5", "2: unknown command '\\u{FEFF}wait'"},
+        BadLine{"wait \x1B[2J", "2: '\\x1B[2J' is not a number of milliseconds (1 to 15 digits)"},
+        BadLine{"close C:\\games", "2: unknown window 'C:\\\\games'"},
+        BadLine{"\xC2\x85"
+                "dump",
+                "2: unknown command '\\u{0085}dump'"},
+        BadLine{std::string(10'000'000, 'x'), "2: unknown command '" + std::string(40, 'x') + "…'"},
+        BadLine{"set Form1.Panel2.Visible " + std::string(38, 'x') + "終了！",
+                "2: '" + std::string(38, 'x') +
+                    "終了…' does not fit Form1.Panel2.Visible: "
+                    "true or false"},
         BadLine{"wait", "2: wait takes one number of milliseconds"},
         BadLine{"wait 5 5", "2: wait takes one number of milliseconds"},
         BadLine{"wait -1", "2: '-1' is not a number of milliseconds (1 to 15 digits)"},

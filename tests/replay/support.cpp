@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -78,6 +79,11 @@ std::string WriteTempFile(const std::string& name, const std::string& content) {
 }
 
 Result RunExecutable(const std::vector<std::string>& args, const std::string& input) {
+  return RunExecutableWith(args, Stream::File, Stream::File, input);
+}
+
+Result RunExecutableWith(const std::vector<std::string>& args, Stream in, Stream out,
+                         const std::string& input) {
   static int runs = 0;
   const std::string stem = "run" + std::to_string(++runs);
   const std::string inPath = WriteTempFile(stem + ".in", input);
@@ -86,9 +92,38 @@ Result RunExecutable(const std::vector<std::string>& args, const std::string& in
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  switch (in) {
+    case Stream::Closed:
+      posix_spawn_file_actions_addclose(&actions, 0);
+      break;
+    case Stream::Directory:
+      posix_spawn_file_actions_addopen(&actions, 0, "/", O_RDONLY, 0);
+      break;
+    default:
+      posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+      break;
+  }
+  int pipeEnds[2] = {-1, -1};
+  switch (out) {
+    case Stream::Closed:
+      posix_spawn_file_actions_addclose(&actions, 1);
+      break;
+    case Stream::Full:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      break;
+    case Stream::BrokenPipe:
+      if (pipe(pipeEnds) != 0) {
+        throw std::runtime_error("pipe failed");
+      }
+      close(pipeEnds[0]);
+      posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+      posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+      break;
+    default:
+      posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+      break;
+  }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   std::vector<std::string> argv{VELTORA_REPLAY_EXECUTABLE};
@@ -98,9 +133,15 @@ Result RunExecutable(const std::vector<std::string>& args, const std::string& in
     cargs.push_back(arg.data());
   }
   cargs.push_back(nullptr);
+  // An ignored signal stays ignored in the program started.
+  const auto savedPipeAction = std::signal(SIGPIPE, out == Stream::BrokenPipe ? SIG_IGN : SIG_DFL);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), environ);
+  std::signal(SIGPIPE, savedPipeAction);
   posix_spawn_file_actions_destroy(&actions);
+  if (pipeEnds[1] >= 0) {
+    close(pipeEnds[1]);
+  }
   if (spawned != 0) {
     throw std::runtime_error("cannot start " + argv[0]);
   }
@@ -108,7 +149,7 @@ Result RunExecutable(const std::vector<std::string>& args, const std::string& in
   waitpid(pid, &wstatus, 0);
   Result result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  result.out = ReadAll(outPath);
+  result.out = out == Stream::File ? ReadAll(outPath) : "";
   result.err = ReadAll(errPath);
   return result;
 }

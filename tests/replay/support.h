@@ -26,6 +26,18 @@ Result ReplayProbe(const std::string& script, std::vector<std::string> args = {"
 // The built veltora-replay, with `input` on its standard input.
 Result RunExecutable(const std::vector<std::string>& args, const std::string& input = "");
 
+// What the executable's standard input or output is: a plain file (`input`, or the output
+// that the result holds), or one that cannot be read or written.
+enum class Stream {
+  File,
+  Closed,
+  Directory,   // standard input only
+  Full,        // /dev/full, standard output only
+  BrokenPipe,  // a pipe whose reader is gone, SIGPIPE ignored; standard output only
+};
+Result RunExecutableWith(const std::vector<std::string>& args, Stream in, Stream out,
+                         const std::string& input = "");
+
 // A file in a fresh temporary folder, removed with the folder when the test ends.
 std::string WriteTempFile(const std::string& name, const std::string& content);
 

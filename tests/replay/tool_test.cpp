@@ -10,6 +10,8 @@ namespace {
 
 using replay_test::ParseDumps;
 using replay_test::RunExecutable;
+using replay_test::RunExecutableWith;
+using replay_test::Stream;
 using replay_test::WriteTempFile;
 
 std::string ScriptPath(const std::string& name) {
@@ -67,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInvocation{"StartWithoutValue", {"--start"}, "dump\n"},
         BadInvocation{"StartNotADate", {"--start", "2024-02-30T00:00:00", "-"}, "dump\n"},
         BadInvocation{"StartWithoutSeconds", {"--start", "2024-02-03T00:00", "-"}, "dump\n"},
+        BadInvocation{"StartYearZero", {"--start", "0000-12-31T23:59:59", "-"}, "dump\n"},
         BadInvocation{"BadScript", {"-"}, "dump\nclick Form1.Panel2\n"},
         BadInvocation{"OkWithoutBox", {"-"}, "ok\ndump\n"}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -75,6 +78,29 @@ TEST(CommandLine, NotUtf8NamesTheLine) {
   const auto result = RunExecutable({"-"}, "dump\n# fine\n\xc3\x28\n");
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "veltora-replay: standard input: line 3 is not UTF-8\n");
+}
+
+// Standard input that cannot be read is a bad command line; nothing runs.
+TEST(CommandLine, UnreadableStandardInputExitsWithTwo) {
+  for (const Stream in : {Stream::Closed, Stream::Directory}) {
+    const auto result = RunExecutableWith({"-"}, in, Stream::File);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("veltora-replay: cannot read standard input: ", 0), 0u)
+        << result.err;
+  }
+}
+
+// Output that cannot be written is never lost silently: a message and exit 1.
+TEST(CommandLine, UnwritableOutputExitsWithOneAndSaysSo) {
+  const std::vector<std::vector<std::string>> invocations{{"--help"}, {"-"}};
+  for (const Stream out : {Stream::Closed, Stream::Full, Stream::BrokenPipe}) {
+    for (const auto& args : invocations) {
+      const auto result = RunExecutableWith(args, Stream::File, out, "wait 500\ndump\n");
+      EXPECT_EQ(result.status, 1) << args[0] << " " << static_cast<int>(out);
+      EXPECT_EQ(result.err.rfind("veltora-replay: cannot write the output: ", 0), 0u) << result.err;
+    }
+  }
 }
 
 TEST(CommandLine, OkWithoutBoxKeepsWhatRanBefore) {
@@ -174,6 +200,30 @@ TEST(GameRun, EndOfRunBoxAndRecordWindow) {
   // A click on the race window behind the record window brings it to the front.
   EXPECT_EQ(dumps[2].keys.at("app.front"), "frmMain");
   EXPECT_EQ(dumps[2].keys.at("frmkiroku.Visible"), "true");
+}
+
+// The record window's date is right for any start the tool takes, also far outside the
+// years a nanosecond clock holds, and after waits have carried the clock there.
+TEST(GameRun, RecordWindowDateOverTheWholeRange) {
+  struct {
+    std::string start;
+    std::string wait;  // before the run
+    const char* date;
+  } const cases[] = {
+      {"0001-01-01T00:00:00", "", "01/01"}, {"1677-09-20T12:00:00", "", "09/20"},
+      {"2262-04-11T23:59:00", "", "04/11"}, {"2262-04-11T00:00:00", "wait 172800000\n", "04/13"},
+      {"9999-12-31T23:00:00", "", "12/31"},
+  };
+  for (const auto& c : cases) {
+    const auto result =
+        RunExecutable({"--start", c.start, "-"}, c.wait +
+                                                     "click Form1.Button1\nclick frmMain.btnstart\n"
+                                                     "wait 5000\ndump\n");
+    ASSERT_EQ(result.status, 0) << c.start << result.err;
+    const auto dumps = ParseDumps(result.out);
+    ASSERT_EQ(dumps.size(), 1u) << c.start;
+    EXPECT_EQ(dumps[0].keys.at("frmkiroku.lblhiduke.Caption"), c.date) << c.start;
+  }
 }
 
 TEST(Determinism, SameScriptGivesTheSameOutput) {

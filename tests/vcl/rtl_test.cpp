@@ -65,16 +65,36 @@ TEST(ClampedAdd, HoldsTheSignedRange) {
 }
 
 TEST(FormatDateTime, MonthAndDayWithSlash) {
-  std::tm local{};
-  local.tm_year = 2026 - 1900;
-  local.tm_mon = 6;  // July
-  local.tm_mday = 4;
-  local.tm_hour = 23;
-  local.tm_min = 59;
-  local.tm_isdst = -1;
-  const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
+  const vcl::TDateTime when = vcl::EncodeLocalDateTime(2026, 7, 4, 23, 59, 0);
   EXPECT_EQ(vcl::FormatDateTime("mm/dd", when), "07/04");
   EXPECT_EQ(vcl::FormatDateTime("yyyy-mm-dd hh:nn", when), "2026-07-04 23:59");
+}
+
+// Every instant from year 1 to 9999 reads back as the local date and time it was made from,
+// also past the ends of a nanosecond clock (1677-09-21 and 2262-04-11).
+TEST(FormatDateTime, ReadsBackEveryYearFromOneTo9999) {
+  struct {
+    int year, month, day, hour, minute, second;
+    const char* text;
+  } const cases[] = {
+      {1, 1, 1, 0, 0, 0, "1-01-01 00:00:00"},
+      {1677, 9, 20, 23, 59, 59, "1677-09-20 23:59:59"},
+      {1900, 2, 28, 12, 0, 0, "1900-02-28 12:00:00"},
+      {2000, 2, 29, 6, 30, 15, "2000-02-29 06:30:15"},
+      {2262, 4, 12, 0, 0, 1, "2262-04-12 00:00:01"},
+      {9999, 12, 31, 23, 59, 59, "9999-12-31 23:59:59"},
+  };
+  for (const auto& c : cases) {
+    const vcl::TDateTime when =
+        vcl::EncodeLocalDateTime(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    EXPECT_EQ(vcl::FormatDateTime("yyyy-mm-dd hh:nn:ss", when), c.text);
+  }
+  // The last millisecond of a day is still that day; the next one is the next day.
+  const vcl::TDateTime lastOfYear =
+      vcl::EncodeLocalDateTime(2262, 12, 31, 23, 59, 59) + std::chrono::milliseconds(999);
+  EXPECT_EQ(vcl::FormatDateTime("mm/dd", lastOfYear), "12/31");
+  EXPECT_EQ(vcl::FormatDateTime("yyyy/mm/dd", lastOfYear + std::chrono::milliseconds(1)),
+            "2263/01/01");
 }
 
 TEST(TextLength, CountsCharactersNotBytes) {

@@ -1,5 +1,7 @@
 #include "tools/replay/runner.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "vcl/application.h"
@@ -16,7 +18,7 @@ Runner::Runner(vcl::headless::HeadlessBackend& backend, const Script& script, st
       savedMessageBox_(std::move(backend.onMessageBox)),
       savedException_(std::move(backend.onException)) {
   // A box keeps reading the script inside the handler that opened it, until its `ok`.
-  backend_.onMessageBox = [this](const std::string&) { ReadCommands(); };
+  backend_.onMessageBox = [this](const std::string&) { OpenBox(); };
   backend_.onException = [this](const std::string& message) { ReportError(message); };
 }
 
@@ -27,7 +29,50 @@ Runner::~Runner() {
 
 void Runner::Run() {
   ReadCommands();
+  FlushOutput();
+}
+
+void Runner::OpenBox() {
+  if (Done()) {
+    return;  // a handler finishing after the script ended
+  }
+  // The box itself is already counted among the open ones.
+  if (vcl::Application->OpenMessageBoxes().size() > kMaxOpenBoxes) {
+    return EndWith(Outcome::TooManyBoxes,
+                   std::to_string(CurrentLine()) + ": a message box would open inside " +
+                       std::to_string(kMaxOpenBoxes) + " others, the most the tool keeps open");
+  }
+  // Reads further commands inside the handler that opened the box, until the box's `ok`.
+  ReadCommands();
+}
+
+int Runner::CurrentLine() const {
+  return next_ == 0 ? 0 : script_.commands[next_ - 1].line;
+}
+
+void Runner::FlushOutput() {
+  if (outcome_ == Outcome::OutputFailed) {
+    return;
+  }
+  errno = 0;
   out_.flush();
+  CheckOutput();
+}
+
+void Runner::CheckOutput() {
+  if (out_ || outcome_ == Outcome::OutputFailed) {
+    return;
+  }
+  outputError_ = errno != 0 ? std::strerror(errno) : "the write failed";
+  outcome_ = Outcome::OutputFailed;
+}
+
+void Runner::EndWith(Outcome outcome, const std::string& reason) {
+  FlushOutput();
+  err_ << reason << '\n';
+  if (outcome_ == Outcome::Running) {
+    outcome_ = outcome;
+  }
 }
 
 bool Runner::Done() const {
@@ -53,7 +98,7 @@ void Runner::ReadCommands() {
 bool Runner::Execute(const Command& command) {
   switch (command.kind) {
     case CommandKind::Wait:
-      Wait(command.ms);
+      Wait(command);
       break;
     case CommandKind::Click:
       Click(command);
@@ -63,9 +108,7 @@ bool Runner::Execute(const Command& command) {
       break;
     case CommandKind::Ok:
       if (vcl::Application->OpenMessageBoxes().empty()) {
-        out_.flush();
-        err_ << command.line << ": no message box is open\n";
-        outcome_ = Outcome::Failed;
+        EndWith(Outcome::Failed, std::to_string(command.line) + ": no message box is open");
       }
       return false;
     case CommandKind::Set:
@@ -76,15 +119,21 @@ bool Runner::Execute(const Command& command) {
       if (!dump_) {
         dump_.emplace(*vcl::Application);
       }
+      errno = 0;
       out_ << dump_->Text(backend_.Now());
+      CheckOutput();
       break;
   }
   return true;
 }
 
-void Runner::Wait(vcl::Millis ms) {
+void Runner::Wait(const Command& command) {
   // The clock never goes back: a wait inside a box may already have passed this target.
-  const vcl::Millis target = backend_.Now() + ms;
+  const vcl::Millis target = backend_.Now() + command.ms;
+  if (target > backend_.ClockEnd()) {
+    return EndWith(Outcome::ClockEnded,
+                   std::to_string(command.line) + ": the clock would pass 9999-12-31");
+  }
   vcl::TimerQueue& timers = vcl::Application->Timers();
   while (!Done() && timers.FireNext(target)) {
   }
@@ -117,7 +166,7 @@ void Runner::Close(const Command& command) {
 }
 
 void Runner::Ignore(const Command& command, std::string_view reason) {
-  out_.flush();
+  FlushOutput();
   err_ << "ignored: " << command.line << ": " << reason << '\n';
 }
 
@@ -125,7 +174,7 @@ void Runner::ReportError(const std::string& message) {
   if (Done()) {
     return;  // a handler finishing after the script ended
   }
-  out_.flush();
+  FlushOutput();
   err_ << "error: " << message << '\n';
 }
 

@@ -22,7 +22,14 @@ class Runner {
     Ended,   // the last command ran (also with a message box still open)
     Closed,  // the main window was closed
     Failed,  // `ok` with no box open
+    // Ended by a limit of the tool, with the reason on the error stream:
+    ClockEnded,    // a `wait` would carry the clock past 9999-12-31
+    TooManyBoxes,  // a message box would open inside kMaxOpenBoxes others
+    OutputFailed,  // the output stream could not be written (see OutputError)
   };
+
+  // How many message boxes may be open at once.
+  static constexpr std::size_t kMaxOpenBoxes = 64;
 
   // Takes over the backend's message boxes and error reports until destroyed. Dumps go to
   // `out`, errors and ignored input to `err`.
@@ -35,18 +42,27 @@ class Runner {
   // Runs the commands from the first one; vcl::Application must be the running program.
   void Run();
   Outcome Result() const { return outcome_; }
+  // Why the output could not be written, after Outcome::OutputFailed.
+  const std::string& OutputError() const { return outputError_; }
 
  private:
   // Runs commands until the script stops, or until an `ok` closes the box this level is in.
   void ReadCommands();
   // False when the command was an `ok` that closes the innermost box.
   bool Execute(const Command& command);
-  void Wait(vcl::Millis ms);
+  void OpenBox();
+  void Wait(const Command& command);
   void Click(const Command& command);
   void Close(const Command& command);
   void Ignore(const Command& command, std::string_view reason);
   void ReportError(const std::string& message);
+  // Flushes the output, so that what goes to the error stream next comes after it.
+  void FlushOutput();
+  // Notes a failed write of the output: the tool ends.
+  void CheckOutput();
+  void EndWith(Outcome outcome, const std::string& reason);
   bool Done() const;
+  int CurrentLine() const;
 
   vcl::headless::HeadlessBackend& backend_;
   const Script& script_;
@@ -54,6 +70,7 @@ class Runner {
   std::ostream& err_;
   std::size_t next_ = 0;
   Outcome outcome_ = Outcome::Running;
+  std::string outputError_;
   std::optional<StateDump> dump_;  // made at the first dump
   std::function<void(const std::string&)> savedMessageBox_;
   std::function<void(const std::string&)> savedException_;

@@ -10,6 +10,89 @@
 namespace veltora::replay {
 namespace {
 
+struct CodePoint {
+  std::uint32_t code = 0;
+  std::size_t length = 0;  // in bytes
+};
+
+// The code point that starts at text[i], or nothing where no valid UTF-8 starts.
+std::optional<CodePoint> DecodeAt(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x80) {
+    return CodePoint{c, 1};
+  }
+  std::size_t length = 0;
+  std::uint32_t min = 0;
+  std::uint32_t code = 0;
+  if ((c & 0xE0) == 0xC0) {
+    length = 2;
+    min = 0x80;
+    code = c & 0x1Fu;
+  } else if ((c & 0xF0) == 0xE0) {
+    length = 3;
+    min = 0x800;
+    code = c & 0x0Fu;
+  } else if ((c & 0xF8) == 0xF0) {
+    length = 4;
+    min = 0x10000;
+    code = c & 0x07u;
+  } else {
+    return std::nullopt;
+  }
+  if (i + length > text.size()) {
+    return std::nullopt;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) {
+      return std::nullopt;
+    }
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not UTF-8.
+  if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+    return std::nullopt;
+  }
+  return CodePoint{code, length};
+}
+
+std::string Hex(std::uint32_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
+    out[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+  }
+  return out;
+}
+
+// How a code point shows in a message: as itself, or escaped when it would not show or would
+// disturb the terminal (controls, the byte-order mark).
+void AppendVisible(std::string& out, std::string_view utf8, std::uint32_t code) {
+  switch (code) {
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    default:
+      break;
+  }
+  if (code < 0x20 || code == 0x7F) {
+    out.append("\\x").append(Hex(code, 2));
+  } else if ((code >= 0x80 && code <= 0x9F) || code == 0xFEFF) {
+    out.append("\\u{").append(Hex(code, 4)).append("}");
+  } else {
+    out.append(utf8);
+  }
+}
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -67,13 +150,6 @@ std::vector<std::string> SplitDotted(std::string_view text, std::size_t parts) {
 
 bool NoneEmpty(const std::vector<std::string>& parts) {
   return std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
-}
-
-std::string Quoted(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted.append("'").append(text).append("'");
-  return quoted;
 }
 
 const char* Expected(vcl::PropertyType type) {
@@ -231,49 +307,36 @@ std::optional<std::string> Resolve(Command& command,
 
 }  // namespace
 
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  int characters = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (characters == kQuotedLength) {
+      quoted += "…";
+      break;
+    }
+    ++characters;
+    if (const auto point = DecodeAt(text, i)) {
+      AppendVisible(quoted, text.substr(i, point->length), point->code);
+      i += point->length;
+    } else {
+      quoted.append("\\x").append(Hex(static_cast<unsigned char>(text[i]), 2));
+      ++i;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
 std::optional<int> FirstNonUtf8Line(std::string_view text) {
   int line = 1;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      line += c == '\n' ? 1 : 0;
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint32_t min = 0;
-    std::uint32_t code = 0;
-    if ((c & 0xE0) == 0xC0) {
-      length = 2;
-      min = 0x80;
-      code = c & 0x1Fu;
-    } else if ((c & 0xF0) == 0xE0) {
-      length = 3;
-      min = 0x800;
-      code = c & 0x0Fu;
-    } else if ((c & 0xF8) == 0xF0) {
-      length = 4;
-      min = 0x10000;
-      code = c & 0x07u;
-    } else {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto point = DecodeAt(text, i);
+    if (!point) {
       return line;
     }
-    if (i + length > text.size()) {
-      return line;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        return line;
-      }
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not UTF-8.
-    if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-      return line;
-    }
-    i += length;
+    line += point->code == '\n' ? 1 : 0;
+    i += point->length;
   }
   return std::nullopt;
 }

@@ -44,6 +44,12 @@ struct Script {
   std::vector<Problem> problems;  // in line order
 };
 
+// `text` in single quotes for a message, safe to print: control characters, a byte-order mark
+// and bytes that are not UTF-8 escaped visibly (\r, \x00, \u{FEFF}, \xFF), a backslash doubled,
+// and a text of more than kQuotedLength characters cut there with "…".
+inline constexpr int kQuotedLength = 40;
+std::string Quoted(std::string_view text);
+
 // The number of the first line that is not valid UTF-8, if any.
 std::optional<int> FirstNonUtf8Line(std::string_view text);
 

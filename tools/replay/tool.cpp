@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <utility>
 
 #include "tools/replay/runner.h"
 #include "tools/replay/script.h"
@@ -58,6 +58,7 @@ int Field(std::string_view text, std::size_t from, std::size_t count) {
   return value;
 }
 
+// Reads the whole of a SCRIPT file; false with the reason when it cannot be read.
 bool ReadFile(const std::string& path, std::string& text, std::string& reason) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -78,6 +79,159 @@ bool ReadFile(const std::string& path, std::string& text, std::string& reason) {
   return !failed;
 }
 
+// Reads the whole of a stream; false with the reason when it cannot be read (closed, a
+// directory). The stream's buffer may throw on a failed read, before the stream's state says so.
+bool ReadStream(std::istream& in, std::string& text, std::string& reason) {
+  errno = 0;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    in.setstate(std::ios::badbit);
+  }
+  if (in.bad()) {
+    reason = errno != 0 ? std::strerror(errno) : "the read failed";
+    return false;
+  }
+  return true;
+}
+
+// Flushes `out`; false with the reason when it cannot be written (closed, a full disk, a
+// closed pipe while SIGPIPE is ignored).
+bool Flushed(std::ostream& out, std::string& reason) {
+  if (out) {
+    errno = 0;
+    out.flush();
+    if (out) {
+      return true;
+    }
+  }
+  if (reason.empty()) {
+    reason = errno != 0 ? std::strerror(errno) : "the write failed";
+  }
+  return false;
+}
+
+int CannotWrite(std::ostream& err, const std::string& reason) {
+  err << "veltora-replay: cannot write the output: " << reason << '\n';
+  return 1;
+}
+
+int BadCommandLine(std::ostream& err, const std::string& reason) {
+  err << "veltora-replay: " << reason << "\nTry 'veltora-replay --help'.\n";
+  return 2;
+}
+
+int PrintUsage(std::ostream& out, std::ostream& err) {
+  out << kUsage;
+  if (std::string reason; !Flushed(out, reason)) {
+    return CannotWrite(err, reason);
+  }
+  return 0;
+}
+
+// The text of the script; false, with why it cannot be had (a bad command line), when it
+// cannot be read or is not UTF-8.
+bool ReadScriptText(const std::string& script, std::istream& in, std::string& text,
+                    std::string& problem) {
+  const std::string name = script == "-" ? "standard input" : script;
+  std::string reason;
+  if (!(script == "-" ? ReadStream(in, text, reason) : ReadFile(script, text, reason))) {
+    problem = "cannot read " + name + ": " + reason;
+    return false;
+  }
+  if (const auto line = FirstNonUtf8Line(text)) {
+    problem = name + ": line " + std::to_string(*line) + " is not UTF-8";
+    return false;
+  }
+  return true;
+}
+
+int StatusOf(Runner::Outcome outcome) {
+  switch (outcome) {
+    case Runner::Outcome::Running:
+    case Runner::Outcome::Ended:
+    case Runner::Outcome::Closed:
+      return 0;
+    case Runner::Outcome::Failed:
+      return 2;
+    case Runner::Outcome::ClockEnded:
+    case Runner::Outcome::TooManyBoxes:
+    case Runner::Outcome::OutputFailed:
+      return 1;
+  }
+  return 1;
+}
+
+// One run of the program on a checked script: start-up, then the commands inside the
+// program's message loop, then the exit status.
+class ScriptRun {
+ public:
+  ScriptRun(const Options& options, Script script, std::ostream& out, std::ostream& err)
+      : script_(std::move(script)),
+        out_(out),
+        err_(err),
+        backend_(options.start.value_or(vcl::SystemNow())),
+        app_(backend_) {
+    backend_.onException = [this](const std::string& message) { ReportStartUpError(message); };
+    backend_.onRun = [this] { RunCommands(); };
+  }
+
+  int Run(const StartUp& startUp) {
+    const int startUpStatus = startUp();
+    if (!Flushed(out_, outputError_)) {
+      return CannotWrite(err_, outputError_);
+    }
+    if (startUpStatus != 0) {
+      return 1;
+    }
+    if (!started_) {
+      err_ << "veltora-replay: the program did not start its message loop\n";
+      return 1;
+    }
+    return status_;
+  }
+
+ private:
+  void ReportStartUpError(const std::string& message) {
+    out_.flush();
+    err_ << "veltora-replay: " << (started_ ? "" : "start-up failed: ") << message << '\n';
+  }
+
+  // Called by Application->Run() once the forms exist: the names in the script can be
+  // checked now, still before any command runs.
+  void RunCommands() {
+    started_ = true;
+    ResolveScript(script_, app_.Forms());
+    if (!script_.problems.empty()) {
+      for (const Problem& problem : script_.problems) {
+        err_ << problem.line << ": " << problem.reason << '\n';
+      }
+      status_ = 2;
+      return;
+    }
+    try {
+      Runner runner(backend_, script_, out_, err_);
+      runner.Run();
+      status_ = StatusOf(runner.Result());
+      // Reported once the program has ended.
+      outputError_ = runner.OutputError();
+    } catch (const std::exception& e) {
+      out_.flush();
+      err_ << "veltora-replay: " << e.what() << '\n';
+      status_ = 1;
+    }
+  }
+
+  Script script_;
+  std::ostream& out_;
+  std::ostream& err_;
+  vcl::headless::HeadlessBackend backend_;
+  vcl::TApplication app_;
+  bool started_ = false;
+  int status_ = 1;
+  std::string outputError_;
+};
+
 }  // namespace
 
 std::optional<vcl::TDateTime> ParseStartTime(std::string_view text) {
@@ -91,23 +245,11 @@ std::optional<vcl::TDateTime> ParseStartTime(std::string_view text) {
   const int hour = Field(text, 11, 2);
   const int minute = Field(text, 14, 2);
   const int second = Field(text, 17, 2);
-  if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
       hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
     return std::nullopt;
   }
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;  // whatever the zone's rules say for that date
-  const std::time_t seconds = std::mktime(&local);
-  if (seconds == static_cast<std::time_t>(-1)) {
-    return std::nullopt;
-  }
-  return std::chrono::system_clock::from_time_t(seconds);
+  return vcl::EncodeLocalDateTime(year, month, day, hour, minute, second);
 }
 
 std::variant<Options, std::string> ParseCommandLine(std::span<const std::string> args) {
@@ -123,10 +265,11 @@ std::variant<Options, std::string> ParseCommandLine(std::span<const std::string>
       }
       options.start = ParseStartTime(args[++i]);
       if (!options.start) {
-        return "'" + args[i] + "' is not a date and time of the form YYYY-MM-DDTHH:MM:SS";
+        return Quoted(args[i]) +
+               " is not a date and time from 0001-01-01T00:00:00 to 9999-12-31T23:59:59";
       }
     } else if (arg.size() > 1 && arg.front() == '-') {
-      return "unknown option '" + arg + "'";
+      return "unknown option " + Quoted(arg);
     } else if (haveScript) {
       return std::string("only one SCRIPT may be given");
     } else {
@@ -141,75 +284,19 @@ int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& o
             std::ostream& err, const StartUp& startUp) {
   const auto parsed = ParseCommandLine(args);
   if (const auto* reason = std::get_if<std::string>(&parsed)) {
-    err << "veltora-replay: " << *reason << "\nTry 'veltora-replay --help'.\n";
-    return 2;
+    return BadCommandLine(err, *reason);
   }
   const Options& options = std::get<Options>(parsed);
   if (options.help) {
-    out << kUsage;
-    out.flush();
-    return 0;
+    return PrintUsage(out, err);
   }
-
   // The script is read and checked in full before the program starts.
-  const std::string name = options.script == "-" ? "standard input" : options.script;
   std::string text;
-  if (options.script == "-") {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      err << "veltora-replay: cannot read standard input\n";
-      return 2;
-    }
-  } else if (std::string reason; !ReadFile(options.script, text, reason)) {
-    err << "veltora-replay: cannot read " << name << ": " << reason << '\n';
+  if (std::string problem; !ReadScriptText(options.script, in, text, problem)) {
+    err << "veltora-replay: " << problem << '\n';
     return 2;
   }
-  if (const auto line = FirstNonUtf8Line(text)) {
-    err << "veltora-replay: " << name << ": line " << *line << " is not UTF-8\n";
-    return 2;
-  }
-  Script script = ParseScript(text);
-
-  vcl::headless::HeadlessBackend backend(options.start.value_or(std::chrono::system_clock::now()));
-  vcl::TApplication app(backend);
-  bool started = false;
-  int status = 1;
-  backend.onException = [&](const std::string& message) {
-    out.flush();
-    err << "veltora-replay: " << (started ? "" : "start-up failed: ") << message << '\n';
-  };
-  // Called by Application->Run() once the forms exist: the names in the script can be
-  // checked now, still before any command runs.
-  backend.onRun = [&] {
-    started = true;
-    ResolveScript(script, app.Forms());
-    if (!script.problems.empty()) {
-      for (const Problem& problem : script.problems) {
-        err << problem.line << ": " << problem.reason << '\n';
-      }
-      status = 2;
-      return;
-    }
-    try {
-      Runner runner(backend, script, out, err);
-      runner.Run();
-      status = runner.Result() == Runner::Outcome::Failed ? 2 : 0;
-    } catch (const std::exception& e) {
-      out.flush();
-      err << "veltora-replay: " << e.what() << '\n';
-      status = 1;
-    }
-  };
-  const int startUpStatus = startUp();
-  out.flush();
-  if (startUpStatus != 0) {
-    return 1;
-  }
-  if (!started) {
-    err << "veltora-replay: the program did not start its message loop\n";
-    return 1;
-  }
-  return status;
+  return ScriptRun(options, ParseScript(text), out, err).Run(startUp);
 }
 
 }  // namespace veltora::replay

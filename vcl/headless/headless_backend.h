@@ -12,10 +12,15 @@ namespace vcl::headless {
 
 class HeadlessBackend : public Backend {
  public:
-  explicit HeadlessBackend(TDateTime start = std::chrono::system_clock::now()) : start_(start) {}
+  // `start` is what Now() returns at virtual time 0.
+  explicit HeadlessBackend(TDateTime start = SystemNow()) : start_(start) {}
+  explicit HeadlessBackend(std::chrono::system_clock::time_point start)
+      : start_(std::chrono::time_point_cast<std::chrono::milliseconds>(start)) {}
 
   Clock& TimerClock() override { return clock_; }
   TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }
+  // The last virtual millisecond: Now() then is the last millisecond of 9999-12-31, local time.
+  Millis ClockEnd() const;
 
   void RunMessageLoop() override;
   void Quit() override { quitRequested_ = true; }

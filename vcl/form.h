@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vcl/component.h"
+#include "vcl/keyboard.h"
 #include "vcl/layout.h"
 
 namespace vcl {
@@ -39,6 +40,8 @@ class TForm : public TControl {
   TPosition Position = TPosition::poDesigned;
   TSizeConstraints Constraints;
   int PixelsPerInch = 96;
+  // Keys that click the form's buttons whatever control has the focus.
+  TKeyBindings Keys;
 
   // Makes the window visible and brings it to the front.
   void Show();

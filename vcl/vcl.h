@@ -6,5 +6,6 @@
 #include "vcl/controls.h"
 #include "vcl/exception.h"
 #include "vcl/form.h"
+#include "vcl/keyboard.h"
 #include "vcl/rtl.h"
 #include "vcl/timer.h"

@@ -25,6 +25,16 @@ TfrmMain::TfrmMain(TComponent* Owner) : TForm(Owner) {
       {"TcolorTimer", &TfrmMain::TcolorTimer},
   });
   LoadLayout(layouts::miti_dfm);
+  // Keyboard play: the arrows and A/D steer, P and Pause start and pause. The arrows only
+  // steer here: Up and Down do nothing, and none of them moves the focus (Tab still does).
+  Keys.Bind(TKey::Left, *Button1);
+  Keys.Bind(LetterKey('A'), *Button1);
+  Keys.Bind(TKey::Right, *Button2);
+  Keys.Bind(LetterKey('D'), *Button2);
+  Keys.Bind(LetterKey('P'), *btnstart);
+  Keys.Bind(TKey::Pause, *btnstart);
+  Keys.Ignore(TKey::Up);
+  Keys.Ignore(TKey::Down);
 }
 
 namespace {

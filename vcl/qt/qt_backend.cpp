@@ -13,6 +13,7 @@
 
 #include "vcl/application.h"
 #include "vcl/controls.h"
+#include "vcl/qt/key_delivery.h"
 #include "vcl/qt/look.h"
 #include "vcl/qt/widgets.h"
 
@@ -199,6 +200,7 @@ QtBackend::QtBackend(int& argc, char** argv) {
   QApplication::setPalette(QApplication::style()->standardPalette());
   // The component layer says when the program ends, not the last window.
   QApplication::setQuitOnLastWindowClosed(false);
+  DeliverKeysToForms(*app_);
   wake_ = std::make_unique<QTimer>();
   wake_->setSingleShot(true);
   wake_->setTimerType(Qt::PreciseTimer);

@@ -264,6 +264,10 @@ class Parser {
         if (i == start || code > 0x10FFFF) {
           Fail("a character code follows '#'");
         }
+        // Half of a UTF-16 pair is no character on its own and has no UTF-8 form.
+        if (code >= 0xD800 && code <= 0xDFFF) {
+          Fail("#" + std::to_string(code) + " is a UTF-16 surrogate, not a character");
+        }
         AppendUtf8(out, code);
       } else {
         Fail("unexpected text after a string: " + Quoted(text.substr(i)));

@@ -2,6 +2,7 @@
 // and line for each kind of text it does not accept.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "vcl/controls.h"
@@ -112,6 +113,68 @@ TEST(LayoutReader, ToleratesCarriageReturnsAndBlankLines) {
   EXPECT_EQ(form.go->Caption.get(), "スタート");
 }
 
+// The codes either side of the UTF-16 surrogates are characters.
+TEST(LayoutReader, CharacterCodesNextToTheSurrogatesAreKept) {
+  std::string text = kGoodLayout;
+  const std::string caption = "Caption = '×'";
+  text.replace(text.find(caption), caption.size(), "Caption = #55295#57344#1114111");
+  const TSample form({"sample.dfm", text});
+  EXPECT_EQ(form.road->Caption.get(), "\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF");
+}
+
+// Three panels whose sizes alignment works from.
+class TThreePanels : public vcl::TForm {
+ public:
+  explicit TThreePanels(const std::string& text) : TForm(nullptr) {
+    LoadLayout({"three.dfm", text});
+  }
+  static constexpr std::string_view kClassName = "TThreePanels";
+  std::string_view ClassName() const override { return kClassName; }
+
+  VCL_PUBLISHED(TPanel, a);
+  VCL_PUBLISHED(TPanel, b);
+  VCL_PUBLISHED(TPanel, c);
+};
+
+std::string ThreePanels(const std::string& clientHeight, const std::string& a, const std::string& b,
+                        const std::string& c) {
+  auto panel = [](const std::string& name, const std::string& lines) {
+    return "  object " + name + ": TPanel\n" + lines + "  end\n";
+  };
+  return "object three: TThreePanels\n  ClientWidth = 100\n  ClientHeight = " + clientHeight +
+         "\n" + panel("a", a) + panel("b", b) + panel("c", c) + "end\n";
+}
+
+// Sizes at the ends of the int range: alignment saturates where it would overflow.
+TEST(Alignment, SaturatesAtTheEndsOfTheIntRange) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  const TThreePanels lowest(ThreePanels("-2147483648", "    Align = alBottom\n    Height = 10\n",
+                                        "    Align = alTop\n    Height = 5\n",
+                                        "    Align = alClient\n"));
+  EXPECT_EQ(lowest.a->Top, kMin);
+  EXPECT_EQ(lowest.a->Height, 10);
+  EXPECT_EQ(lowest.b->Top, 0);
+  EXPECT_EQ(lowest.c->Top, 5);
+  EXPECT_EQ(lowest.c->Height, 0);
+
+  const TThreePanels widest(ThreePanels("50", "    Align = alLeft\n    Width = 2147483647\n",
+                                        "    Align = alLeft\n    Width = 1\n",
+                                        "    Align = alClient\n"));
+  EXPECT_EQ(widest.a->Width, kMax);
+  EXPECT_EQ(widest.b->Left, kMax);
+  EXPECT_EQ(widest.b->Height, 50);
+  EXPECT_EQ(widest.c->Left, kMax);
+  EXPECT_EQ(widest.c->Width, 0);
+
+  const TThreePanels rightmost(ThreePanels("50", "    Align = alRight\n    Width = 2147483647\n",
+                                           "    Align = alRight\n    Width = 2147483647\n",
+                                           "    Align = alClient\n"));
+  EXPECT_EQ(rightmost.a->Left, 100 - kMax);
+  EXPECT_EQ(rightmost.b->Left, kMin);
+  EXPECT_EQ(rightmost.c->Width, 0);
+}
+
 struct BadLayout {
   std::string name;
   std::string replace;  // a line of the good layout...
@@ -187,6 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "sample.dfm:1: the layout is of class 'TOther', the form is 'TSample'"},
         BadLayout{"DuplicateName", "object counter: TEdit", "object go: TEdit",
                   "sample.dfm:26: a second component named 'go'"},
+        BadLayout{"FirstSurrogate", "Caption = '×'", "Caption = 'a'#55296",
+                  "sample.dfm:11: #55296 is a UTF-16 surrogate, not a character"},
+        BadLayout{"LastSurrogate", "Caption = 'スタート'", "Caption = #57343'b'",
+                  "sample.dfm:19: #57343 is a UTF-16 surrogate, not a character"},
         BadLayout{"ControlInsideAButton", "      OnClick = goClick\n    end\n",
                   "      OnClick = goClick\n      object counter: TEdit\n      end\n    end\n",
                   "sample.dfm:25: TButton 'go' cannot hold the control 'counter'"}),

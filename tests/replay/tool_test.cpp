@@ -226,6 +226,20 @@ TEST(GameRun, RecordWindowDateOverTheWholeRange) {
   }
 }
 
+// Staging a new end of run inside each "終了！" box opens boxes inside boxes; a few thousand
+// deep overflowed the stack. The 65th ends the tool with 1, what ran before stays printed.
+TEST(GameRun, EndOfRunBoxesInsideBoxesStopAtTheSixtyFifth) {
+  std::string script = "click Form1.Button1\nclick frmMain.btnstart\nwait 500\ndump\n";
+  for (int i = 0; i < 3000; ++i) {
+    script += "set frmMain.edtteki.Text 9\nset frmMain.Tbatu.Enabled true\nwait 500\n";
+  }
+  const auto result = RunExecutable({"--start", "2024-07-04T12:00:00", "-"}, script);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "199: a message box would open inside 64 others, the most the tool keeps open\n");
+  EXPECT_EQ(ParseDumps(result.out).size(), 1u);
+}
+
 TEST(Determinism, SameScriptGivesTheSameOutput) {
   const std::vector<std::string> args{"--start", "2024-12-31T23:59:58", ScriptPath("long_run.txt")};
   const auto first = RunExecutable(args);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: once as released with g++, once with
 # clang, once more built with AddressSanitizer and UndefinedBehaviorSanitizer (any report fails
-# the run). Every build treats warnings as errors.
+# the run), and last the fuzz targets built with clang, each for a short fixed number of runs on
+# its seed corpus (fuzz/README.md). Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -29,3 +30,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVELTORA_SANITIZE=ON -DVELTORA_BUILD_BENCHMARKS=OFF \
   -DCMAKE_CXX_COMPILER=g++ -DVELTORA_WERROR=ON
+
+echo "== fuzz targets, a short run each"
+run_suite build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DVELTORA_WERROR=ON -DVELTORA_FUZZ=ON -DVELTORA_BUILD_QT=OFF -DVELTORA_BUILD_TESTS=OFF \
+  -DVELTORA_BUILD_BENCHMARKS=OFF

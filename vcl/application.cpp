@@ -31,9 +31,11 @@ TApplication::~TApplication() {
   }
 }
 
-const PropertyTable& TApplication::PublishedProperties() const {
-  static const PropertyTable kNone;
-  return kNone;
+// Publishes nothing: no layout holds the application.
+const ComponentClass& TApplication::StaticClass() {
+  static const ComponentClass kClass =
+      ComponentClass::Define<TApplication>("TApplication", nullptr);
+  return kClass;
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) {

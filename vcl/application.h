@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "vcl/backend.h"
+#include "vcl/component_class.h"
 #include "vcl/exception.h"
 #include "vcl/form.h"
-#include "vcl/property_table.h"
 #include "vcl/timer_queue.h"
 
 namespace vcl {
@@ -20,9 +20,8 @@ class TApplication : public TComponent {
   // Becomes the program's Application until destroyed.
   explicit TApplication(Backend& backend);
   ~TApplication() override;
-  static constexpr std::string_view kClassName = "TApplication";
-  std::string_view ClassName() const override { return kClassName; }
-  const PropertyTable& PublishedProperties() const override;
+  static const ComponentClass& StaticClass();
+  const ComponentClass& Class() const override { return StaticClass(); }
 
   void Initialize() {}
   bool MainFormOnTaskBar = false;

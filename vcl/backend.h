@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "vcl/property.h"
 #include "vcl/rtl.h"
 
 namespace vcl {
@@ -22,14 +21,14 @@ class Backend {
   // The local date and time that Now() returns.
   virtual TDateTime LocalNow() { return SystemNow(); }
 
+  // The form is loaded: the backend may give it and its components their peers
+  // (TComponent::SetPeer), which are told of every property change from then on.
   virtual void FormCreated(TForm&) {}
   // The form became visible and is now in front of the others.
   virtual void FormShown(TForm&) {}
   virtual void FormHidden(TForm&) {}
   // A visible form was brought to the front.
   virtual void FormRaised(TForm&) {}
-  // A published property of a loaded component was written with a new value.
-  virtual void PropertyChanged(TComponent&, PropertyId) {}
   // The earliest pending timer tick may have changed.
   virtual void TimersChanged() {}
 

@@ -61,14 +61,14 @@ std::optional<TColor> ColorFromString(std::string_view text) {
   if (text.size() != 9 || text.substr(0, 3) != "$00") {
     return std::nullopt;
   }
-  TColor value = 0;
+  std::uint32_t value = 0;
   for (char c : text.substr(3)) {
     if (!IsUpperHexDigit(c)) {
       return std::nullopt;
     }
-    value = value * 16 + static_cast<TColor>(c <= '9' ? c - '0' : c - 'A' + 10);
+    value = value * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
   }
-  return value;
+  return static_cast<TColor>(value);
 }
 
 }  // namespace vcl

@@ -9,10 +9,12 @@
 
 namespace vcl {
 
-using TColor = std::uint32_t;
+// A type of its own (not a plain number), so that a colour property is known as one at
+// compile time.
+enum TColor : std::uint32_t {};
 
 constexpr TColor RGB(unsigned r, unsigned g, unsigned b) {
-  return r | (g << 8) | (b << 16);
+  return static_cast<TColor>(r | (g << 8) | (b << 16));
 }
 
 constexpr TColor clBlack = RGB(0x00, 0x00, 0x00);
@@ -32,11 +34,14 @@ constexpr TColor clSkyBlue = RGB(0xA6, 0xCA, 0xF0);
 constexpr TColor clMoneyGreen = RGB(0xC0, 0xDC, 0xC0);
 
 // System colours carry a marker in the top byte; the low byte says which one.
-constexpr TColor kSystemColorFlag = 0xFF000000u;
+constexpr std::uint32_t kSystemColorFlag = 0xFF000000u;
 enum class SystemColor : std::uint8_t { ButtonFace = 1, WindowText = 2, Highlight = 3 };
-constexpr TColor clBtnFace = kSystemColorFlag | static_cast<TColor>(SystemColor::ButtonFace);
-constexpr TColor clWindowText = kSystemColorFlag | static_cast<TColor>(SystemColor::WindowText);
-constexpr TColor clHighlight = kSystemColorFlag | static_cast<TColor>(SystemColor::Highlight);
+constexpr TColor clBtnFace =
+    static_cast<TColor>(kSystemColorFlag | static_cast<std::uint32_t>(SystemColor::ButtonFace));
+constexpr TColor clWindowText =
+    static_cast<TColor>(kSystemColorFlag | static_cast<std::uint32_t>(SystemColor::WindowText));
+constexpr TColor clHighlight =
+    static_cast<TColor>(kSystemColorFlag | static_cast<std::uint32_t>(SystemColor::Highlight));
 
 constexpr bool IsSystemColor(TColor c) {
   return (c & kSystemColorFlag) == kSystemColorFlag;

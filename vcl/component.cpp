@@ -1,18 +1,67 @@
 #include "vcl/component.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 
 #include "vcl/application.h"
+#include "vcl/component_class.h"
 #include "vcl/form.h"
 
 namespace vcl {
 
-void TComponent::PropertyChanged(PropertyId id) {
-  if (form_ != nullptr && form_->IsLoaded() && Application != nullptr) {
-    Application->WindowSystem().PropertyChanged(*this, id);
+TComponent::~TComponent() {
+  ReleasePeer();
+}
+
+std::string_view TComponent::ClassName() const {
+  return Class().Name();
+}
+
+void TComponent::PropertyChanged(const PropertyBase& changed) {
+  if (peer_ != nullptr) {
+    peer_->Sync(changed);
   }
+}
+
+void TComponent::SetPeer(std::unique_ptr<ComponentPeer> peer) {
+  ReleasePeer();
+  peer_ = std::move(peer);
+}
+
+void TComponent::ReleasePeer() {
+  if (peer_ != nullptr) {
+    peer_->Detach();
+    peer_.reset();
+  }
+}
+
+std::span<const std::pair<std::string_view, TAlign>> Identifiers(TAlign /*type*/) {
+  static constexpr std::array<std::pair<std::string_view, TAlign>, 6> kNames{{
+      {"alNone", TAlign::alNone},
+      {"alTop", TAlign::alTop},
+      {"alBottom", TAlign::alBottom},
+      {"alLeft", TAlign::alLeft},
+      {"alRight", TAlign::alRight},
+      {"alClient", TAlign::alClient},
+  }};
+  return kNames;
+}
+
+// What every visual control publishes; a layout names only the classes below it.
+const ComponentClass& TControl::StaticClass() {
+  static const ComponentClass kClass =
+      ComponentClass::Define<TControl>("TControl", nullptr)
+          .Publish("Left", &TControl::Left, PropertyUse::NotDumped)
+          .Publish("Top", &TControl::Top, PropertyUse::NotDumped)
+          .Publish("Width", &TControl::Width, PropertyUse::NotDumped)
+          .Publish("Height", &TControl::Height, PropertyUse::NotDumped)
+          .Publish("Visible", &TControl::Visible)
+          .LayoutField("Align", &TControl::Align)
+          .LayoutField("TabOrder", &TControl::TabOrder)
+          .LayoutField("TabStop", &TControl::TabStop);
+  return kClass;
 }
 
 void TControl::InsertControl(TControl& child) {

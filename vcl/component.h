@@ -1,10 +1,17 @@
 // The base of everything a layout can hold: a named component owned by a form, and the
 // visual control with its place in the parent's stack.
+//
+// The component layer runs on one thread, the GUI thread: the one that created the
+// TApplication. Components, timers and forms are touched from nowhere else (debug builds
+// check this at every change notice).
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vcl/color.h"
@@ -14,24 +21,46 @@
 namespace vcl {
 
 class TForm;
-class PropertyTable;
+class ComponentClass;
 
 class TObject {
  public:
+  TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
   virtual ~TObject() = default;
 };
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
+// What a backend puts behind a component to show it (a widget, say). Made by the backend,
+// owned by the component; the component tells it of every change of a published property.
+class ComponentPeer {
+ public:
+  ComponentPeer() = default;
+  ComponentPeer(const ComponentPeer&) = delete;
+  ComponentPeer& operator=(const ComponentPeer&) = delete;
+  virtual ~ComponentPeer() = default;
+
+  // A published property of the component has a new value.
+  virtual void Sync(const PropertyBase& changed) = 0;
+  // The colour of the container this control lies in changed (it may show through).
+  virtual void ContainerColorChanged() {}
+  // The component is going, or the backend takes the peer back: from now on the peer must
+  // not touch the component.
+  virtual void Detach() = 0;
+};
+
 class TComponent : public TObject, public PropertyOwner {
  public:
-  TComponent(const TComponent&) = delete;
-  TComponent& operator=(const TComponent&) = delete;
+  ~TComponent() override;
 
   std::string Name;
 
-  virtual std::string_view ClassName() const = 0;
-  virtual const PropertyTable& PublishedProperties() const = 0;
+  // The class's registration: its name and published properties.
+  virtual const ComponentClass& Class() const = 0;
+  // The class name a layout uses; a form's is its own class's.
+  virtual std::string_view ClassName() const;
 
   // The form whose layout holds this component (the form itself for a form).
   TForm* OwnerForm() const { return form_; }
@@ -39,29 +68,35 @@ class TComponent : public TObject, public PropertyOwner {
   // Called once the whole layout of the form is read and bound.
   virtual void Loaded() {}
 
-  // Tells the backend, once the form is loaded, that a property changed.
-  void PropertyChanged(PropertyId id) override;
+  // Tells the peer, if there is one, that a property changed.
+  void PropertyChanged(const PropertyBase& changed) override;
 
-  // A slot for the backend's own object (a widget), never touched by the component layer.
-  void* peer = nullptr;
+  ComponentPeer* Peer() const { return peer_.get(); }
+  void SetPeer(std::unique_ptr<ComponentPeer> peer);
+  // Detaches and destroys the peer.
+  void ReleasePeer();
 
  protected:
   explicit TComponent(TForm* form) : form_(form) {}
 
  private:
   TForm* form_;
+  std::unique_ptr<ComponentPeer> peer_;
 };
 
 enum class TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+std::span<const std::pair<std::string_view, TAlign>> Identifiers(TAlign);
 
 class TControl : public TComponent {
  public:
-  Property<int> Left{*this, PropertyId::Bounds};
-  Property<int> Top{*this, PropertyId::Bounds};
-  Property<int> Width{*this, PropertyId::Bounds};
-  Property<int> Height{*this, PropertyId::Bounds};
-  Property<bool> Visible{*this, PropertyId::Visible, true};
-  Property<TColor> Color{*this, PropertyId::Color, clBtnFace};
+  static const ComponentClass& StaticClass();
+
+  Property<int> Left{*this};
+  Property<int> Top{*this};
+  Property<int> Width{*this};
+  Property<int> Height{*this};
+  Property<bool> Visible{*this, true};
+  Property<TColor> Color{*this, clBtnFace};
   TFont Font{*this};
 
   TAlign Align = TAlign::alNone;
@@ -69,6 +104,11 @@ class TControl : public TComponent {
   bool ParentColor = false;
   int TabOrder = -1;
   bool TabStop = false;
+
+  // Whether `changed` is one of Left, Top, Width, Height.
+  bool IsBounds(const PropertyBase& changed) const {
+    return changed.IsAnyOf(Left, Top, Width, Height);
+  }
 
   TControl* Parent() const { return parent_; }
   // Children in stacking order: later ones lie above earlier ones.

@@ -1,38 +1,9 @@
 #include "vcl/controls.h"
 
 #include "vcl/application.h"
-#include "vcl/property_table.h"
+#include "vcl/component_class.h"
 
 namespace vcl {
-namespace {
-
-const std::vector<std::pair<std::string, int>> kAlignNames{
-    {"alNone", static_cast<int>(TAlign::alNone)},
-    {"alTop", static_cast<int>(TAlign::alTop)},
-    {"alBottom", static_cast<int>(TAlign::alBottom)},
-    {"alLeft", static_cast<int>(TAlign::alLeft)},
-    {"alRight", static_cast<int>(TAlign::alRight)},
-    {"alClient", static_cast<int>(TAlign::alClient)},
-};
-
-// What every visual control publishes.
-const PropertyTable& ControlProperties() {
-  static const PropertyTable table = [] {
-    PropertyTable t;
-    t.Integer("Left", &TControl::Left)
-        .Integer("Top", &TControl::Top)
-        .Integer("Width", &TControl::Width)
-        .Integer("Height", &TControl::Height)
-        .Boolean("Visible", &TControl::Visible)
-        .Field("Align", PropertyType::Enumeration, &TControl::Align, kAlignNames)
-        .Field("TabOrder", PropertyType::Integer, &TControl::TabOrder)
-        .Field("TabStop", PropertyType::Boolean, &TControl::TabStop);
-    return t;
-  }();
-  return table;
-}
-
-}  // namespace
 
 TPanel::TPanel(TForm* form) : TControl(form) {}
 TLabel::TLabel(TForm* form) : TControl(form) {}
@@ -43,54 +14,50 @@ TEdit::TEdit(TForm* form) : TControl(form) {
   TabStop = true;
 }
 
-const PropertyTable& TPanel::Properties() {
-  static const PropertyTable table = [] {
-    PropertyTable t = PropertyTable::Extending(ControlProperties());
-    t.Text("Caption", &TPanel::Caption)
-        .Color("Color", &TPanel::Color)
-        .Field("ParentBackground", PropertyType::Boolean, &TPanel::ParentBackground)
-        .Field("ParentFont", PropertyType::Boolean, &TPanel::ParentFont)
-        .Font();
-    return t;
-  }();
-  return table;
+const ComponentClass& TPanel::StaticClass() {
+  static const ComponentClass kClass =
+      ComponentClass::Define<TPanel>("TPanel", &TControl::StaticClass())
+          .Publish("Caption", &TPanel::Caption)
+          .Publish("Color", &TPanel::Color)
+          .LayoutField("ParentBackground", &TPanel::ParentBackground)
+          .LayoutField("ParentFont", &TPanel::ParentFont)
+          .Font();
+  return kClass;
 }
+VCL_REGISTER_CLASS(TPanel)
 
-const PropertyTable& TLabel::Properties() {
-  static const PropertyTable table = [] {
-    PropertyTable t = PropertyTable::Extending(ControlProperties());
-    t.Text("Caption", &TLabel::Caption)
-        .Color("Color", &TLabel::Color)
-        .Boolean("AutoSize", &TLabel::AutoSize)
-        .Boolean("Transparent", &TLabel::Transparent)
-        .Field("ParentColor", PropertyType::Boolean, &TLabel::ParentColor)
-        .Field("ParentFont", PropertyType::Boolean, &TLabel::ParentFont)
-        .Font();
-    return t;
-  }();
-  return table;
+const ComponentClass& TLabel::StaticClass() {
+  static const ComponentClass kClass =
+      ComponentClass::Define<TLabel>("TLabel", &TControl::StaticClass())
+          .Publish("Caption", &TLabel::Caption)
+          .Publish("Color", &TLabel::Color, PropertyUse::NotDumped)
+          .Publish("AutoSize", &TLabel::AutoSize, PropertyUse::NotDumped)
+          .Publish("Transparent", &TLabel::Transparent, PropertyUse::NotDumped)
+          .LayoutField("ParentColor", &TLabel::ParentColor)
+          .LayoutField("ParentFont", &TLabel::ParentFont)
+          .Font();
+  return kClass;
 }
+VCL_REGISTER_CLASS(TLabel)
 
-const PropertyTable& TButton::Properties() {
-  static const PropertyTable table = [] {
-    PropertyTable t = PropertyTable::Extending(ControlProperties());
-    t.Text("Caption", &TButton::Caption)
-        .Field("ParentFont", PropertyType::Boolean, &TButton::ParentFont)
-        .Event("OnClick", &TButton::OnClick)
-        .Font();
-    return t;
-  }();
-  return table;
+const ComponentClass& TButton::StaticClass() {
+  static const ComponentClass kClass =
+      ComponentClass::Define<TButton>("TButton", &TControl::StaticClass())
+          .Publish("Caption", &TButton::Caption)
+          .LayoutField("ParentFont", &TButton::ParentFont)
+          .Event("OnClick", &TButton::OnClick)
+          .Font();
+  return kClass;
 }
+VCL_REGISTER_CLASS(TButton)
 
-const PropertyTable& TEdit::Properties() {
-  static const PropertyTable table = [] {
-    PropertyTable t = PropertyTable::Extending(ControlProperties());
-    t.Text("Text", &TEdit::Text);
-    return t;
-  }();
-  return table;
+const ComponentClass& TEdit::StaticClass() {
+  static const ComponentClass kClass =
+      ComponentClass::Define<TEdit>("TEdit", &TControl::StaticClass())
+          .Publish("Text", &TEdit::Text);
+  return kClass;
 }
+VCL_REGISTER_CLASS(TEdit)
 
 void TButton::Click() {
   if (!OnClick) {

@@ -1,4 +1,5 @@
-// The visual controls the game's windows are made of.
+// The visual controls the game's windows are made of. Each class registers its published
+// properties in controls.cpp (StaticClass), the one list of them.
 #pragma once
 
 #include <memory>
@@ -10,13 +11,11 @@ namespace vcl {
 class TPanel : public TControl {
  public:
   explicit TPanel(TForm* form);
-  static constexpr std::string_view kClassName = "TPanel";
-  std::string_view ClassName() const override { return kClassName; }
-  static const PropertyTable& Properties();
-  const PropertyTable& PublishedProperties() const override { return Properties(); }
+  static const ComponentClass& StaticClass();
+  const ComponentClass& Class() const override { return StaticClass(); }
   bool AcceptsControls() const override { return true; }
 
-  Property<std::string> Caption{*this, PropertyId::Caption};
+  Property<std::string> Caption{*this};
   // With a desktop theme, a panel that takes its parent's background shows that instead
   // of its own Color.
   bool ParentBackground = true;
@@ -25,25 +24,21 @@ class TPanel : public TControl {
 class TLabel : public TControl {
  public:
   explicit TLabel(TForm* form);
-  static constexpr std::string_view kClassName = "TLabel";
-  std::string_view ClassName() const override { return kClassName; }
-  static const PropertyTable& Properties();
-  const PropertyTable& PublishedProperties() const override { return Properties(); }
+  static const ComponentClass& StaticClass();
+  const ComponentClass& Class() const override { return StaticClass(); }
 
-  Property<std::string> Caption{*this, PropertyId::Caption};
-  Property<bool> AutoSize{*this, PropertyId::AutoSize, true};
-  Property<bool> Transparent{*this, PropertyId::Transparent, false};
+  Property<std::string> Caption{*this};
+  Property<bool> AutoSize{*this, true};
+  Property<bool> Transparent{*this, false};
 };
 
 class TButton : public TControl {
  public:
   explicit TButton(TForm* form);
-  static constexpr std::string_view kClassName = "TButton";
-  std::string_view ClassName() const override { return kClassName; }
-  static const PropertyTable& Properties();
-  const PropertyTable& PublishedProperties() const override { return Properties(); }
+  static const ComponentClass& StaticClass();
+  const ComponentClass& Class() const override { return StaticClass(); }
 
-  Property<std::string> Caption{*this, PropertyId::Caption};
+  Property<std::string> Caption{*this};
   TNotifyEvent OnClick;
 
   // What a press of the button does: runs OnClick, reporting what escapes it.
@@ -54,12 +49,10 @@ class TButton : public TControl {
 class TEdit : public TControl {
  public:
   explicit TEdit(TForm* form);
-  static constexpr std::string_view kClassName = "TEdit";
-  std::string_view ClassName() const override { return kClassName; }
-  static const PropertyTable& Properties();
-  const PropertyTable& PublishedProperties() const override { return Properties(); }
+  static const ComponentClass& StaticClass();
+  const ComponentClass& Class() const override { return StaticClass(); }
 
-  Property<std::string> Text{*this, PropertyId::Text};
+  Property<std::string> Text{*this};
 };
 
 }  // namespace vcl

@@ -1,5 +1,6 @@
 #include "vcl/font.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -40,11 +41,20 @@ void TFont::Assign(const TFont& other) {
   Charset = other.Charset;
 }
 
-void TFont::PropertyChanged(PropertyId id) {
-  if (id == PropertyId::FontSize && !settingHeight_) {
+void TFont::PropertyChanged(const PropertyBase& changed) {
+  if (changed.Is(Size) && !settingHeight_) {
     height_ = FontHeightFromSize(Size);
   }
-  control_.PropertyChanged(id);
+  control_.PropertyChanged(changed);
+}
+
+std::span<const std::pair<std::string_view, TFontCharset>> Identifiers(TFontCharset /*type*/) {
+  static constexpr std::array<std::pair<std::string_view, TFontCharset>, 3> kNames{{
+      {"ANSI_CHARSET", ANSI_CHARSET},
+      {"DEFAULT_CHARSET", DEFAULT_CHARSET},
+      {"SHIFTJIS_CHARSET", SHIFTJIS_CHARSET},
+  }};
+  return kNames;
 }
 
 }  // namespace vcl

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "vcl/color.h"
 #include "vcl/property.h"
@@ -20,6 +23,7 @@ struct TFontStyles {
 };
 
 enum TFontCharset : int { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SHIFTJIS_CHARSET = 128 };
+std::span<const std::pair<std::string_view, TFontCharset>> Identifiers(TFontCharset);
 
 int FontSizeFromHeight(int height);
 int FontHeightFromSize(int size);
@@ -28,19 +32,21 @@ class TFont : public PropertyOwner {
  public:
   explicit TFont(PropertyOwner& control) : control_(control) {}
   TFont(const TFont&) = delete;
+  TFont& operator=(const TFont&) = delete;
+  ~TFont() = default;
 
-  Property<std::string> Name{*this, PropertyId::FontName, "Tahoma"};
-  Property<int> Size{*this, PropertyId::FontSize, 8};
-  Property<TColor> Color{*this, PropertyId::FontColor, clWindowText};
-  Property<TFontStyles> Style{*this, PropertyId::FontStyle};
-  Property<int> Charset{*this, PropertyId::FontCharset, DEFAULT_CHARSET};
+  Property<std::string> Name{*this, "Tahoma"};
+  Property<int> Size{*this, 8};
+  Property<TColor> Color{*this, clWindowText};
+  Property<TFontStyles> Style{*this};
+  Property<TFontCharset> Charset{*this, DEFAULT_CHARSET};
 
   int Height() const { return height_; }
   void SetHeight(int height);
   void Assign(const TFont& other);
 
  private:
-  void PropertyChanged(PropertyId id) override;
+  void PropertyChanged(const PropertyBase& changed) override;
 
   PropertyOwner& control_;
   int height_ = -11;

@@ -1,11 +1,10 @@
 #include "vcl/form.h"
 
-#include <limits>
+#include <array>
 
 #include "vcl/application.h"
+#include "vcl/component_class.h"
 #include "vcl/exception.h"
-#include "vcl/property_table.h"
-#include "vcl/timer.h"
 
 namespace vcl {
 
@@ -48,7 +47,7 @@ class LayoutBuilder {
       Fail(object.line, "a second component named '" + object.name + "'");
     }
     auto* parentControl = dynamic_cast<TControl*>(&parent);
-    std::unique_ptr<TComponent> owned = componentClass->create(&form_);
+    std::unique_ptr<TComponent> owned = componentClass->Create(&form_);
     TComponent& component = *owned;
     component.Name = object.name;
     if (auto* control = dynamic_cast<TControl*>(&component)) {
@@ -81,25 +80,20 @@ class LayoutBuilder {
   }
 
   void Apply(TComponent& component, const LayoutObject& object) {
-    const PropertyTable& table = component.PublishedProperties();
+    const ComponentClass& componentClass = component.Class();
     for (const LayoutProperty& line : object.properties) {
-      const PublishedProperty* property = table.Find(line.name);
+      const PublishedProperty* property = componentClass.Find(line.name);
       if (property == nullptr) {
         Fail(line.line,
              std::string(component.ClassName()) + " has no property '" + line.name + "'");
       }
-      if (property->type == PropertyType::Event) {
+      if (property->isEvent) {
         property->bindEvent(component, Handler(*property, line));
-      } else {
-        property->write(component, Convert(component, *property, line));
+      } else if (!property->setFromLayout(component, line.value)) {
+        Fail(line.line, std::string(component.ClassName()) + "." + property->name + " takes " +
+                            property->layoutExpects + ", not " + DescribeLayoutValue(line.value));
       }
     }
-  }
-
-  [[noreturn]] void Wrong(const TComponent& component, const PublishedProperty& property,
-                          const LayoutProperty& line, const std::string& expected) const {
-    Fail(line.line, std::string(component.ClassName()) + "." + property.name + " takes " +
-                        expected + ", not " + DescribeLayoutValue(line.value));
   }
 
   TNotifyEvent Handler(const PublishedProperty& property, const LayoutProperty& line) const {
@@ -112,85 +106,6 @@ class LayoutBuilder {
                           "' for " + property.name);
     }
     return handler->second;
-  }
-
-  PropertyValue Convert(const TComponent& component, const PublishedProperty& property,
-                        const LayoutProperty& line) const {
-    const LayoutValue& value = line.value;
-    using Kind = LayoutValue::Kind;
-    switch (property.type) {
-      case PropertyType::Boolean:
-        if (value.kind == Kind::Identifier && (value.text == "True" || value.text == "False")) {
-          return value.text == "True";
-        }
-        Wrong(component, property, line, "True or False");
-      case PropertyType::Integer:
-        if (value.kind == Kind::Integer && value.integer >= std::numeric_limits<int>::min() &&
-            value.integer <= std::numeric_limits<int>::max()) {
-          return value.integer;
-        }
-        Wrong(component, property, line, "a whole number");
-      case PropertyType::Cardinal:
-        if (value.kind == Kind::Integer && value.integer >= 0 && value.integer <= 0xFFFFFFFFll) {
-          return value.integer;
-        }
-        Wrong(component, property, line, "a whole number from 0 to 4294967295");
-      case PropertyType::Color:
-        if (value.kind == Kind::Identifier) {
-          if (auto color = ColorFromName(value.text)) {
-            return *color;
-          }
-        } else if (value.kind == Kind::Integer && value.integer >= 0 && value.integer <= 0xFFFFFF) {
-          return static_cast<TColor>(value.integer);
-        }
-        Wrong(component, property, line, "a colour");
-      case PropertyType::Text:
-        if (value.kind == Kind::String) {
-          return value.text;
-        }
-        Wrong(component, property, line, "a quoted string");
-      case PropertyType::FontStyles:
-        if (value.kind == Kind::Set) {
-          TFontStyles styles;
-          for (const std::string& item : value.items) {
-            static const std::pair<std::string_view, TFontStyle> kStyles[] = {
-                {"fsBold", fsBold},
-                {"fsItalic", fsItalic},
-                {"fsUnderline", fsUnderline},
-                {"fsStrikeOut", fsStrikeOut}};
-            bool known = false;
-            for (const auto& [name, style] : kStyles) {
-              if (item == name) {
-                styles.bits |= style;
-                known = true;
-              }
-            }
-            if (!known) {
-              Wrong(component, property, line, "a set of font styles");
-            }
-          }
-          return styles;
-        }
-        Wrong(component, property, line, "a set of font styles");
-      case PropertyType::Enumeration:
-        if (value.kind == Kind::Identifier) {
-          for (const auto& [name, number] : property.identifiers) {
-            if (name == value.text) {
-              return std::int64_t{number};
-            }
-          }
-        }
-        {
-          std::string names;
-          for (const auto& identifier : property.identifiers) {
-            names += (names.empty() ? "" : ", ") + identifier.first;
-          }
-          Wrong(component, property, line, "one of " + names);
-        }
-      case PropertyType::Event:
-        break;
-    }
-    Wrong(component, property, line, "a value");
   }
 
   static void TakeParentFonts(TControl& container) {
@@ -212,41 +127,33 @@ TForm::TForm(TComponent* /*owner*/) : TControl(this) {
 
 TForm::~TForm() = default;
 
-const PropertyTable& TForm::Properties() {
-  static const PropertyTable table = [] {
-    PropertyTable t;
-    t.Integer("Left", &TForm::Left)
-        .Integer("Top", &TForm::Top)
-        .Text("Caption", &TForm::Caption)
-        .Field("ClientWidth", PropertyType::Integer, &TForm::ClientWidth)
-        .Field("ClientHeight", PropertyType::Integer, &TForm::ClientHeight)
-        .Color("Color", &TForm::Color)
-        .Field("Position", PropertyType::Enumeration, &TForm::Position,
-               {{"poDesigned", static_cast<int>(TPosition::poDesigned)},
-                {"poScreenCenter", static_cast<int>(TPosition::poScreenCenter)},
-                {"poMainFormCenter", static_cast<int>(TPosition::poMainFormCenter)}})
-        .Field("PixelsPerInch", PropertyType::Integer, &TForm::PixelsPerInch)
-        .Font();
-    auto constraint = [&t](std::string name, int TSizeConstraints::*member) {
-      t.Add({std::move(name),
-             PropertyType::Integer,
-             {},
-             [member](const TComponent& c) -> PropertyValue {
-               return std::int64_t{static_cast<const TForm&>(c).Constraints.*member};
-             },
-             [member](TComponent& c, const PropertyValue& v) {
-               static_cast<TForm&>(c).Constraints.*member =
-                   static_cast<int>(std::get<std::int64_t>(v));
-             },
-             {}});
-    };
-    constraint("Constraints.MinWidth", &TSizeConstraints::MinWidth);
-    constraint("Constraints.MaxWidth", &TSizeConstraints::MaxWidth);
-    constraint("Constraints.MinHeight", &TSizeConstraints::MinHeight);
-    constraint("Constraints.MaxHeight", &TSizeConstraints::MaxHeight);
-    return t;
-  }();
-  return table;
+std::span<const std::pair<std::string_view, TPosition>> Identifiers(TPosition /*type*/) {
+  static constexpr std::array<std::pair<std::string_view, TPosition>, 3> kNames{{
+      {"poDesigned", TPosition::poDesigned},
+      {"poScreenCenter", TPosition::poScreenCenter},
+      {"poMainFormCenter", TPosition::poMainFormCenter},
+  }};
+  return kNames;
+}
+
+// A form's own properties never show in the dump: it shows only whether the window is visible.
+const ComponentClass& TForm::StaticClass() {
+  static const ComponentClass kClass =
+      ComponentClass::Define<TForm>("TForm", nullptr)
+          .Publish("Left", &TForm::Left, PropertyUse::NotDumped)
+          .Publish("Top", &TForm::Top, PropertyUse::NotDumped)
+          .Publish("Caption", &TForm::Caption, PropertyUse::NotDumped)
+          .LayoutField("ClientWidth", &TForm::ClientWidth)
+          .LayoutField("ClientHeight", &TForm::ClientHeight)
+          .Publish("Color", &TForm::Color, PropertyUse::NotDumped)
+          .LayoutField("Position", &TForm::Position)
+          .LayoutField("PixelsPerInch", &TForm::PixelsPerInch)
+          .Font()
+          .LayoutField("Constraints.MinWidth", &TForm::Constraints, &TSizeConstraints::MinWidth)
+          .LayoutField("Constraints.MaxWidth", &TForm::Constraints, &TSizeConstraints::MaxWidth)
+          .LayoutField("Constraints.MinHeight", &TForm::Constraints, &TSizeConstraints::MinHeight)
+          .LayoutField("Constraints.MaxHeight", &TForm::Constraints, &TSizeConstraints::MaxHeight);
+  return kClass;
 }
 
 void TForm::LoadLayout(const LayoutResource& resource) {

@@ -6,18 +6,21 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "vcl/component.h"
+#include "vcl/component_class.h"
 #include "vcl/keyboard.h"
 #include "vcl/layout.h"
 
 namespace vcl {
 
 enum class TPosition : std::uint8_t { poDesigned, poScreenCenter, poMainFormCenter };
+std::span<const std::pair<std::string_view, TPosition>> Identifiers(TPosition);
 
 struct TSizeConstraints {
   int MinWidth = 0;
@@ -30,11 +33,12 @@ class TForm : public TControl {
  public:
   explicit TForm(TComponent* owner);
   ~TForm() override;
-  static const PropertyTable& Properties();
-  const PropertyTable& PublishedProperties() const override { return Properties(); }
+  // Every form class publishes what TForm does; its own name comes from ClassName().
+  static const ComponentClass& StaticClass();
+  const ComponentClass& Class() const override { return StaticClass(); }
   bool AcceptsControls() const override { return true; }
 
-  Property<std::string> Caption{*this, PropertyId::Caption};
+  Property<std::string> Caption{*this};
   int ClientWidth = 0;
   int ClientHeight = 0;
   TPosition Position = TPosition::poDesigned;
@@ -98,7 +102,7 @@ template <class T>
 class Published {
  public:
   Published(TForm* form, std::string_view name) {
-    form->PublishField(name, T::kClassName, [this](TComponent* component) {
+    form->PublishField(name, T::StaticClass().Name(), [this](TComponent* component) {
       component_ = dynamic_cast<T*>(component);
       return component_ != nullptr;
     });

@@ -1,44 +1,52 @@
 // A published property: reads like a plain field, and every write that changes the value tells
-// its owner, so that the change can show at once (or re-arm a timer).
+// its owner, so that the change can show at once (or re-arm a timer). The owner is told which
+// property changed by the property object itself: a backend compares it with the fields of the
+// component it shows (`changed.Is(label.Caption)`), so a new property needs no new identifier.
 #pragma once
 
-#include <cstdint>
 #include <utility>
 
 namespace vcl {
 
-enum class PropertyId : std::uint8_t {
-  Bounds,
-  Visible,
-  Enabled,
-  Color,
-  Caption,
-  Text,
-  AutoSize,
-  Transparent,
-  FontName,
-  FontSize,
-  FontColor,
-  FontStyle,
-  FontCharset,
-  Interval,
-  Other,
-};
+class PropertyBase;
 
 class PropertyOwner {
  public:
-  virtual void PropertyChanged(PropertyId id) = 0;
+  virtual void PropertyChanged(const PropertyBase& changed) = 0;
 
  protected:
   ~PropertyOwner() = default;
 };
 
-template <class T>
-class Property {
+class PropertyBase {
  public:
-  Property(PropertyOwner& owner, PropertyId id, T initial = T{})
-      : owner_(owner), id_(id), value_(std::move(initial)) {}
+  PropertyBase(const PropertyBase&) = delete;
+  PropertyBase& operator=(const PropertyBase&) = delete;
+
+  bool Is(const PropertyBase& other) const { return this == &other; }
+  template <class... Others>
+  bool IsAnyOf(const Others&... others) const {
+    return (Is(others) || ...);
+  }
+
+ protected:
+  explicit PropertyBase(PropertyOwner& owner) : owner_(owner) {}
+  ~PropertyBase() = default;
+  void TellOwner() const { owner_.PropertyChanged(*this); }
+
+ private:
+  PropertyOwner& owner_;
+};
+
+template <class T>
+class Property : public PropertyBase {
+ public:
+  using ValueType = T;
+
+  explicit Property(PropertyOwner& owner, T initial = T{})
+      : PropertyBase(owner), value_(std::move(initial)) {}
   Property(const Property&) = delete;
+  ~Property() = default;
 
   const T& get() const { return value_; }
   operator const T&() const { return value_; }  // NOLINT: reads like the field it stands for
@@ -46,18 +54,21 @@ class Property {
   Property& operator=(const T& value) {
     if (!(value_ == value)) {
       value_ = value;
-      owner_.PropertyChanged(id_);
+      TellOwner();
     }
     return *this;
   }
-  Property& operator=(const Property& other) { return *this = other.value_; }
+  Property& operator=(const Property& other) {
+    if (this != &other) {
+      *this = other.value_;
+    }
+    return *this;
+  }
 
   friend bool operator==(const Property& a, const T& b) { return a.value_ == b; }
   friend bool operator==(const Property& a, const Property& b) { return a.value_ == b.value_; }
 
  private:
-  PropertyOwner& owner_;
-  PropertyId id_;
   T value_;
 };
 

@@ -1,7 +1,7 @@
 #include "vcl/timer.h"
 
 #include "vcl/application.h"
-#include "vcl/property_table.h"
+#include "vcl/component_class.h"
 #include "vcl/timer_queue.h"
 
 namespace vcl {
@@ -14,18 +14,16 @@ TTimer::~TTimer() {
   }
 }
 
-const PropertyTable& TTimer::Properties() {
-  static const PropertyTable table = [] {
-    PropertyTable t;
-    t.Boolean("Enabled", &TTimer::Enabled)
-        .Cardinal("Interval", &TTimer::Interval)
-        .Event("OnTimer", &TTimer::OnTimer)
-        .Add({"Left", PropertyType::Integer, {}, {}, [](TComponent&, const PropertyValue&) {}, {}})
-        .Add({"Top", PropertyType::Integer, {}, {}, [](TComponent&, const PropertyValue&) {}, {}});
-    return t;
-  }();
-  return table;
+const ComponentClass& TTimer::StaticClass() {
+  static const ComponentClass kClass = ComponentClass::Define<TTimer>("TTimer", nullptr)
+                                           .Publish("Enabled", &TTimer::Enabled)
+                                           .Publish("Interval", &TTimer::Interval)
+                                           .Event("OnTimer", &TTimer::OnTimer)
+                                           .Ignored<int>("Left")
+                                           .Ignored<int>("Top");
+  return kClass;
 }
+VCL_REGISTER_CLASS(TTimer)
 
 void TTimer::AttachQueue(TimerQueue* queue) {
   if (queue_ != nullptr) {
@@ -43,19 +41,19 @@ void TTimer::Loaded() {
   }
 }
 
-void TTimer::PropertyChanged(PropertyId id) {
+void TTimer::PropertyChanged(const PropertyBase& changed) {
   if (queue_ != nullptr) {
-    if (id == PropertyId::Enabled) {
+    if (changed.Is(Enabled)) {
       if (Enabled) {
         queue_->Arm(*this);
       } else {
         queue_->Disarm(*this);
       }
-    } else if (id == PropertyId::Interval && Enabled) {
+    } else if (changed.Is(Interval) && Enabled) {
       queue_->Arm(*this);
     }
   }
-  TComponent::PropertyChanged(id);
+  TComponent::PropertyChanged(changed);
 }
 
 }  // namespace vcl

@@ -14,19 +14,17 @@ class TTimer : public TComponent {
  public:
   explicit TTimer(TForm* form);
   ~TTimer() override;
-  static constexpr std::string_view kClassName = "TTimer";
-  std::string_view ClassName() const override { return kClassName; }
-  static const PropertyTable& Properties();
-  const PropertyTable& PublishedProperties() const override { return Properties(); }
+  static const ComponentClass& StaticClass();
+  const ComponentClass& Class() const override { return StaticClass(); }
 
-  Property<bool> Enabled{*this, PropertyId::Enabled, true};
-  Property<std::uint32_t> Interval{*this, PropertyId::Interval, 1000};
+  Property<bool> Enabled{*this, true};
+  Property<std::uint32_t> Interval{*this, 1000};
   TNotifyEvent OnTimer;
 
   // Joins the queue (the application's once the form is loaded); ticks start if enabled.
   void AttachQueue(TimerQueue* queue);
   void Loaded() override;
-  void PropertyChanged(PropertyId id) override;
+  void PropertyChanged(const PropertyBase& changed) override;
 
  private:
   TimerQueue* queue_ = nullptr;

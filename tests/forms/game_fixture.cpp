@@ -1,46 +1,42 @@
 #include "tests/forms/game_fixture.h"
 
 #include <ctime>
-#include <variant>
+#include <memory>
 
 #include "app/startup.h"
 
 namespace veltora::testing {
 namespace {
 
-std::string ValueText(const vcl::PropertyValue& value) {
-  struct {
-    std::string operator()(bool b) const { return b ? "true" : "false"; }
-    std::string operator()(std::int64_t i) const { return std::to_string(i); }
-    std::string operator()(vcl::TColor c) const { return vcl::ColorToString(c); }
-    std::string operator()(const std::string& s) const { return s; }
-    std::string operator()(vcl::TFontStyles s) const { return std::to_string(s.bits); }
-  } visitor;
-  return std::visit(visitor, value);
-}
+class RecordingPeer : public vcl::ComponentPeer {
+ public:
+  RecordingPeer(RecordingBackend& backend, const vcl::TComponent& component)
+      : backend_(backend), component_(&component) {}
 
-const char* PropertyName(vcl::PropertyId id) {
-  switch (id) {
-    case vcl::PropertyId::Visible:
-      return "Visible";
-    case vcl::PropertyId::Enabled:
-      return "Enabled";
-    case vcl::PropertyId::Color:
-      return "Color";
-    case vcl::PropertyId::Caption:
-      return "Caption";
-    case vcl::PropertyId::Text:
-      return "Text";
-    case vcl::PropertyId::FontSize:
-      return "Font.Size";
-    case vcl::PropertyId::FontColor:
-      return "Font.Color";
-    case vcl::PropertyId::Interval:
-      return "Interval";
-    default:
-      return "other";
+  void Sync(const vcl::PropertyBase& changed) override {
+    if (!backend_.recording || component_ == nullptr) {
+      return;
+    }
+    const vcl::TForm* form = component_->OwnerForm();
+    const vcl::PublishedProperty* property = component_->Class().Describe(*component_, changed);
+    std::string name = property != nullptr ? property->name : "other";
+    if (form == component_) {
+      // A form publishes no Visible to its layout; the dump names it all the same.
+      if (changed.Is(form->Visible)) {
+        name = "Visible";
+      }
+      backend_.writes.push_back(form->Name + "." + name);
+    } else {
+      backend_.writes.push_back((form != nullptr ? form->Name : std::string("?")) + "." +
+                                component_->Name + "." + name);
+    }
   }
-}
+  void Detach() override { component_ = nullptr; }
+
+ private:
+  RecordingBackend& backend_;
+  const vcl::TComponent* component_;
+};
 
 }  // namespace
 
@@ -62,10 +58,10 @@ Snapshot TakeSnapshot() {
   for (const auto& form : vcl::Application->Forms()) {
     out[form->Name + ".Visible"] = form->Visible ? "true" : "false";
     for (const auto& component : form->Components()) {
-      for (const vcl::PublishedProperty& property : component->PublishedProperties().All()) {
-        if (property.read) {
+      for (const vcl::PublishedProperty& property : component->Class().Properties()) {
+        if (property.Readable()) {
           out[form->Name + "." + component->Name + "." + property.name] =
-              ValueText(property.read(*component));
+              property.DumpText(*component);
         }
       }
     }
@@ -84,16 +80,10 @@ Snapshot Changed(const Snapshot& before, const Snapshot& after) {
   return out;
 }
 
-void RecordingBackend::PropertyChanged(vcl::TComponent& component, vcl::PropertyId id) {
-  if (!recording) {
-    return;
-  }
-  const vcl::TForm* form = component.OwnerForm();
-  if (form == &component) {
-    writes.push_back(form->Name + "." + PropertyName(id));
-  } else {
-    writes.push_back((form != nullptr ? form->Name : std::string("?")) + "." + component.Name +
-                     "." + PropertyName(id));
+void RecordingBackend::FormCreated(vcl::TForm& form) {
+  form.SetPeer(std::make_unique<RecordingPeer>(*this, form));
+  for (const auto& component : form.Components()) {
+    component->SetPeer(std::make_unique<RecordingPeer>(*this, *component));
   }
 }
 

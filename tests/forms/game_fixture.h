@@ -30,11 +30,12 @@ Snapshot TakeSnapshot();
 // The keys whose values differ, with their values in `after`.
 Snapshot Changed(const Snapshot& before, const Snapshot& after);
 
-// Logs every property write that changed a value, as "frmMain.hosi1.Visible".
+// Logs every property write that changed a value, as "frmMain.hosi1.Visible": each component
+// gets a peer that writes down its change notices.
 class RecordingBackend : public vcl::headless::HeadlessBackend {
  public:
   using HeadlessBackend::HeadlessBackend;
-  void PropertyChanged(vcl::TComponent& component, vcl::PropertyId id) override;
+  void FormCreated(vcl::TForm& form) override;
 
   bool recording = false;
   std::vector<std::string> writes;

@@ -14,8 +14,6 @@ namespace {
 
 using replay_test::ParseDumps;
 using replay_test::ReplayGame;
-using vcl::PropertyType;
-using veltora::replay::FormatValue;
 
 // The single dump of the game at start-up, before any tick.
 const replay_test::Dump& StartUpDump() {
@@ -182,26 +180,22 @@ TEST(StartUpDump, HoldsTheRecordLayout) {
 }
 
 TEST(DumpNotation, WritesEachKindOfValue) {
-  struct Case {
-    PropertyType type;
-    vcl::PropertyValue value;
-    std::string text;
+  using vcl::PropertyTraits;
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {PropertyTraits<bool>::ToDump(true), "true"},
+      {PropertyTraits<bool>::ToDump(false), "false"},
+      {PropertyTraits<int>::ToDump(-2147483647 - 1), "-2147483648"},
+      {PropertyTraits<int>::ToDump(0), "0"},
+      {PropertyTraits<std::uint32_t>::ToDump(4294967295u), "4294967295"},
+      {PropertyTraits<vcl::TColor>::ToDump(vcl::RGB(0xFF, 0, 0)), "clRed"},
+      {PropertyTraits<vcl::TColor>::ToDump(vcl::RGB(0xC0, 0xDC, 0xC0)), "clMoneyGreen"},
+      {PropertyTraits<vcl::TColor>::ToDump(vcl::clBtnFace), "clBtnFace"},
+      {PropertyTraits<vcl::TColor>::ToDump(vcl::RGB(0x56, 0x34, 0x12)), "$00123456"},
+      {PropertyTraits<vcl::TColor>::ToDump(vcl::RGB(0x0A, 0x0B, 0x0C)), "$000C0B0A"},
+      {PropertyTraits<std::string>::ToDump(" 終了！ a=b "), " 終了！ a=b "},
   };
-  const std::vector<Case> cases{
-      {PropertyType::Boolean, true, "true"},
-      {PropertyType::Boolean, false, "false"},
-      {PropertyType::Integer, std::int64_t{-2147483647 - 1}, "-2147483648"},
-      {PropertyType::Integer, std::int64_t{0}, "0"},
-      {PropertyType::Cardinal, std::int64_t{4294967295}, "4294967295"},
-      {PropertyType::Color, vcl::RGB(0xFF, 0, 0), "clRed"},
-      {PropertyType::Color, vcl::RGB(0xC0, 0xDC, 0xC0), "clMoneyGreen"},
-      {PropertyType::Color, vcl::clBtnFace, "clBtnFace"},
-      {PropertyType::Color, vcl::RGB(0x56, 0x34, 0x12), "$00123456"},
-      {PropertyType::Color, vcl::RGB(0x0A, 0x0B, 0x0C), "$000C0B0A"},
-      {PropertyType::Text, std::string(" 終了！ a=b "), " 終了！ a=b "},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FormatValue(c.type, c.value), c.text);
+  for (const auto& [written, expected] : cases) {
+    EXPECT_EQ(written, expected);
   }
 }
 

@@ -10,11 +10,9 @@
 namespace {
 
 using replay_test::ReplayGame;
-using vcl::PropertyType;
 using veltora::replay::CommandKind;
 using veltora::replay::FirstNonUtf8Line;
 using veltora::replay::ParseScript;
-using veltora::replay::ParseValue;
 
 struct BadLine {
   std::string line;
@@ -194,53 +192,58 @@ TEST(Checker, ReadsTheMillisecondsOfWait) {
   EXPECT_EQ(script.commands[2].ms, 500);
 }
 
+// Whether `text` is a value of a property of type T in the dump's notation.
+template <class T>
+bool Fits(std::string_view text) {
+  return vcl::PropertyTraits<T>::FromScript(text).has_value();
+}
+
 struct ValueCase {
-  PropertyType type;
+  bool (*fits)(std::string_view);
+  const char* type;
   std::string text;
-  bool fits;
+  bool expected;
 };
 
 TEST(Checker, ValuesFitTheirPropertyAsTheDumpWritesThem) {
   const std::vector<ValueCase> cases{
-      {PropertyType::Boolean, "true", true},
-      {PropertyType::Boolean, "false", true},
-      {PropertyType::Boolean, "FALSE", false},
-      {PropertyType::Boolean, "", false},
-      {PropertyType::Integer, "0", true},
-      {PropertyType::Integer, "-0", true},
-      {PropertyType::Integer, "007", true},
-      {PropertyType::Integer, "-2147483648", true},
-      {PropertyType::Integer, "-2147483649", false},
-      {PropertyType::Integer, "2147483647", true},
-      {PropertyType::Integer, "99999999999999999999", false},
-      {PropertyType::Integer, "-", false},
-      {PropertyType::Integer, "1e3", false},
-      {PropertyType::Integer, " 1", false},
-      {PropertyType::Cardinal, "0", true},
-      {PropertyType::Cardinal, "4294967295", true},
-      {PropertyType::Cardinal, "4294967296", false},
-      {PropertyType::Cardinal, "-0", false},
-      {PropertyType::Color, "clBtnFace", true},
-      {PropertyType::Color, "clHighlight", true},
-      {PropertyType::Color, "clred", false},
-      {PropertyType::Color, "$00A0B0C0", true},
-      {PropertyType::Color, "$00A0B0C", false},
-      {PropertyType::Color, "$00A0B0C0F", false},
-      {PropertyType::Color, "$00a0b0c0", false},
-      {PropertyType::Color, "$FF000001", false},
-      {PropertyType::Color, "00A0B0C0", false},
-      {PropertyType::Text, "", true},
-      {PropertyType::Text, " spaced  text ", true},
-      {PropertyType::Text, "終了！", true},
+      {Fits<bool>, "bool", "true", true},
+      {Fits<bool>, "bool", "false", true},
+      {Fits<bool>, "bool", "FALSE", false},
+      {Fits<bool>, "bool", "", false},
+      {Fits<int>, "int", "0", true},
+      {Fits<int>, "int", "-0", true},
+      {Fits<int>, "int", "007", true},
+      {Fits<int>, "int", "-2147483648", true},
+      {Fits<int>, "int", "-2147483649", false},
+      {Fits<int>, "int", "2147483647", true},
+      {Fits<int>, "int", "99999999999999999999", false},
+      {Fits<int>, "int", "-", false},
+      {Fits<int>, "int", "1e3", false},
+      {Fits<int>, "int", " 1", false},
+      {Fits<std::uint32_t>, "uint32", "0", true},
+      {Fits<std::uint32_t>, "uint32", "4294967295", true},
+      {Fits<std::uint32_t>, "uint32", "4294967296", false},
+      {Fits<std::uint32_t>, "uint32", "-0", false},
+      {Fits<vcl::TColor>, "TColor", "clBtnFace", true},
+      {Fits<vcl::TColor>, "TColor", "clHighlight", true},
+      {Fits<vcl::TColor>, "TColor", "clred", false},
+      {Fits<vcl::TColor>, "TColor", "$00A0B0C0", true},
+      {Fits<vcl::TColor>, "TColor", "$00A0B0C", false},
+      {Fits<vcl::TColor>, "TColor", "$00A0B0C0F", false},
+      {Fits<vcl::TColor>, "TColor", "$00a0b0c0", false},
+      {Fits<vcl::TColor>, "TColor", "$FF000001", false},
+      {Fits<vcl::TColor>, "TColor", "00A0B0C0", false},
+      {Fits<std::string>, "string", "", true},
+      {Fits<std::string>, "string", " spaced  text ", true},
+      {Fits<std::string>, "string", "終了！", true},
   };
   for (const ValueCase& c : cases) {
-    EXPECT_EQ(ParseValue(c.type, c.text).has_value(), c.fits)
-        << "type " << static_cast<int>(c.type) << " text '" << c.text << "'";
+    EXPECT_EQ(c.fits(c.text), c.expected) << "type " << c.type << " text '" << c.text << "'";
   }
-  EXPECT_EQ(std::get<std::int64_t>(*ParseValue(PropertyType::Integer, "-2147483648")),
-            -2147483648ll);
-  EXPECT_EQ(std::get<vcl::TColor>(*ParseValue(PropertyType::Color, "$00A0B0C0")), 0xA0B0C0u);
-  EXPECT_EQ(std::get<vcl::TColor>(*ParseValue(PropertyType::Color, "clBtnFace")), vcl::clBtnFace);
+  EXPECT_EQ(*vcl::PropertyTraits<int>::FromScript("-2147483648"), -2147483647 - 1);
+  EXPECT_EQ(*vcl::PropertyTraits<vcl::TColor>::FromScript("$00A0B0C0"), 0xA0B0C0u);
+  EXPECT_EQ(*vcl::PropertyTraits<vcl::TColor>::FromScript("clBtnFace"), vcl::clBtnFace);
 }
 
 TEST(Checker, FindsTheFirstLineThatIsNotUtf8) {

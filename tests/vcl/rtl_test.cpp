@@ -106,7 +106,7 @@ TEST(TextLength, CountsCharactersNotBytes) {
 TEST(Colors, NamesAndHexRoundTrip) {
   EXPECT_EQ(vcl::ColorToString(vcl::clSkyBlue), "clSkyBlue");
   EXPECT_EQ(vcl::ColorToString(vcl::clHighlight), "clHighlight");
-  EXPECT_EQ(vcl::ColorToString(0x00123456), "$00123456");
+  EXPECT_EQ(vcl::ColorToString(static_cast<vcl::TColor>(0x00123456)), "$00123456");
   EXPECT_EQ(vcl::ColorFromString("$00123456"), 0x00123456u);
   EXPECT_EQ(vcl::ColorFromString("$00F0CAA6"), vcl::clSkyBlue);
   EXPECT_EQ(vcl::ColorToString(*vcl::ColorFromString("$00808080")), "clGray");

@@ -2,7 +2,6 @@
 // the bytes of the line.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,15 +11,9 @@
 
 namespace veltora::replay {
 
-// The properties a component of the class shows in a dump, and the only ones `set` may
-// write; empty for a class the dump leaves out.
-std::span<const std::string_view> DumpedProperties(std::string_view className);
-
-// A property value in the dump's notation.
-std::string FormatValue(vcl::PropertyType type, const vcl::PropertyValue& value);
-
 // The keys of a running program in the order of their lines, found once: no window gains or
-// loses a component after start-up, so only the values need reading at each dump.
+// loses a component after start-up, so only the values need reading at each dump. A
+// component shows the properties its class's registration puts in the dump.
 class StateDump {
  public:
   explicit StateDump(const vcl::TApplication& app);
@@ -33,8 +26,8 @@ class StateDump {
   struct Entry {
     std::string head;  // "KEY="
     Source source;
-    const vcl::TComponent* component;
-    const vcl::PublishedProperty* property;
+    const vcl::TForm* form;                   // FormVisible
+    vcl::PublishedProperty::Reader property;  // Property
   };
 
   const vcl::TApplication& app_;

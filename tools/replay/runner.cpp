@@ -113,7 +113,7 @@ bool Runner::Execute(const Command& command) {
       return false;
     case CommandKind::Set:
       // The component's own property write, so a timer re-arms exactly as from a handler.
-      command.published->write(*command.component, command.converted);
+      command.write(*command.component);
       break;
     case CommandKind::Dump:
       if (!dump_) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "tools/replay/dump.h"
 #include "vcl/controls.h"
 
 namespace veltora::replay {
@@ -152,21 +151,6 @@ bool NoneEmpty(const std::vector<std::string>& parts) {
   return std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
 }
 
-const char* Expected(vcl::PropertyType type) {
-  switch (type) {
-    case vcl::PropertyType::Boolean:
-      return "true or false";
-    case vcl::PropertyType::Integer:
-      return "a whole number in the signed 32-bit range";
-    case vcl::PropertyType::Cardinal:
-      return "a whole number from 0 to 4294967295";
-    case vcl::PropertyType::Color:
-      return "a colour name or $00 and six upper-case hexadecimal digits";
-    default:
-      return "a text";
-  }
-}
-
 class LineParser {
  public:
   LineParser(Script& script, int line) : script_(script), line_(line) {}
@@ -289,19 +273,18 @@ std::optional<std::string> Resolve(Command& command,
     }
     return std::nullopt;
   }
-  const auto dumped = DumpedProperties(className);
-  if (std::find(dumped.begin(), dumped.end(), command.property) != dumped.end()) {
-    command.published = command.component->PublishedProperties().Find(command.property);
-  }
-  if (command.published == nullptr) {
+  // `set` writes only what the dump shows.
+  const vcl::PublishedProperty* property = command.component->Class().Find(command.property);
+  if (property == nullptr || !property->Dumped()) {
     return path + " (" + std::string(className) + ") has no property " + Quoted(command.property);
   }
-  auto value = ParseValue(command.published->type, command.value);
-  if (!value) {
+  auto write = property->fromScript(command.value);
+  if (!write) {
     return Quoted(command.value) + " does not fit " + path + "." + command.property + ": " +
-           Expected(command.published->type);
+           std::string(property->scriptExpects);
   }
-  command.converted = std::move(*value);
+  command.published = property;
+  command.write = std::move(*write);
   return std::nullopt;
 }
 
@@ -371,40 +354,6 @@ void ResolveScript(Script& script, const std::vector<std::unique_ptr<vcl::TForm>
   script.commands = std::move(resolved);
   std::stable_sort(script.problems.begin(), script.problems.end(),
                    [](const Problem& a, const Problem& b) { return a.line < b.line; });
-}
-
-std::optional<vcl::PropertyValue> ParseValue(vcl::PropertyType type, std::string_view text) {
-  using vcl::PropertyType;
-  switch (type) {
-    case PropertyType::Boolean:
-      if (text == "true" || text == "false") {
-        return vcl::PropertyValue{text == "true"};
-      }
-      return std::nullopt;
-    case PropertyType::Integer: {
-      const bool negative = !text.empty() && text.front() == '-';
-      const auto magnitude = DigitsValue(text.substr(negative ? 1 : 0),
-                                         std::int64_t{std::numeric_limits<int>::max()} + 1);
-      if (!magnitude || (!negative && *magnitude > std::numeric_limits<int>::max())) {
-        return std::nullopt;
-      }
-      return vcl::PropertyValue{negative ? -*magnitude : *magnitude};
-    }
-    case PropertyType::Cardinal:
-      if (auto value = DigitsValue(text, 0xFFFFFFFFll)) {
-        return vcl::PropertyValue{*value};
-      }
-      return std::nullopt;
-    case PropertyType::Color:
-      if (auto color = vcl::ColorFromString(text)) {
-        return vcl::PropertyValue{*color};
-      }
-      return std::nullopt;
-    case PropertyType::Text:
-      return vcl::PropertyValue{std::string(text)};
-    default:
-      return std::nullopt;
-  }
 }
 
 }  // namespace veltora::replay

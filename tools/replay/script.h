@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vcl/component_class.h"
 #include "vcl/form.h"
-#include "vcl/property_table.h"
 #include "vcl/timer_queue.h"
 
 namespace veltora::replay {
@@ -30,7 +30,7 @@ struct Command {
   vcl::TForm* window = nullptr;
   vcl::TComponent* component = nullptr;
   const vcl::PublishedProperty* published = nullptr;
-  vcl::PropertyValue converted;
+  vcl::PublishedProperty::Write write;  // set
 };
 
 // A line the checker rejects, reported as "LINE: reason".
@@ -60,9 +60,5 @@ Script ParseScript(std::string_view text);
 // Names each command's window, control and property among the created forms, and checks that
 // a clicked control is a button and that a `set` value fits its property.
 void ResolveScript(Script& script, const std::vector<std::unique_ptr<vcl::TForm>>& forms);
-
-// The value of `text` for a property of `type` in the dump's notation, or nothing when it
-// does not fit.
-std::optional<vcl::PropertyValue> ParseValue(vcl::PropertyType type, std::string_view text);
 
 }  // namespace veltora::replay

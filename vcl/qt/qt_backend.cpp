@@ -15,6 +15,7 @@
 #include "vcl/controls.h"
 #include "vcl/qt/key_delivery.h"
 #include "vcl/qt/look.h"
+#include "vcl/qt/widget_classes.h"
 #include "vcl/qt/widgets.h"
 
 namespace vcl::qt {
@@ -122,16 +123,9 @@ FormWindow* WindowOfForm(const TForm& form) {
 
 void BuildControls(const TControl& container, QWidget& parentWidget) {
   for (TControl* child : container.Controls()) {
-    QWidget* widget = nullptr;
-    if (auto* panel = dynamic_cast<TPanel*>(child)) {
-      widget = new PanelWidget(*panel, &parentWidget);
-    } else if (auto* label = dynamic_cast<TLabel*>(child)) {
-      widget = new LabelWidget(*label, &parentWidget);
-    } else if (auto* button = dynamic_cast<TButton*>(child)) {
-      widget = new ButtonWidget(*button, &parentWidget);
-    }
-    // Edits hold the game's state and are never shown: they get no widget.
-    child->peer = widget;
+    std::unique_ptr<WidgetPeerBase> peer = BackendWidgetClasses().MakePeer(*child, parentWidget);
+    QWidget* widget = peer != nullptr ? peer->Widget() : nullptr;
+    child->SetPeer(std::move(peer));
     BuildControls(*child, widget != nullptr ? *widget : parentWidget);
   }
 }
@@ -186,7 +180,8 @@ std::optional<std::string> MissingDisplay(int argc, char** argv) {
 }
 
 QWidget* WidgetOf(const TComponent& component) {
-  return static_cast<QWidget*>(component.peer);
+  const auto* peer = dynamic_cast<const WidgetPeerBase*>(component.Peer());
+  return peer != nullptr ? peer->Widget() : nullptr;
 }
 
 QtBackend::QtBackend(int& argc, char** argv) {
@@ -209,8 +204,8 @@ QtBackend::QtBackend(int& argc, char** argv) {
 
 QtBackend::~QtBackend() {
   wake_.reset();
-  // The forms may be gone already: only the widgets' side is undone here.
-  ReleaseWindows(false);
+  // Forms still alive give their widgets back before the QApplication goes.
+  DestroyWindows();
 }
 
 void QtBackend::FormCreated(TForm& form) {
@@ -227,7 +222,7 @@ void QtBackend::FormCreated(TForm& form) {
       followingActivation_ = false;
     }
   });
-  form.peer = static_cast<QWidget*>(window);
+  form.SetPeer(std::make_unique<WidgetPeer<FormWindow>>(window));
   BuildControls(form, *window);
   std::vector<QWidget*> stops;
   CollectTabStops(form, stops);
@@ -263,18 +258,6 @@ void QtBackend::FormRaised(TForm& form) {
     }
     window->raise();
     window->activateWindow();
-  }
-}
-
-void QtBackend::PropertyChanged(TComponent& component, PropertyId id) {
-  QWidget* widget = WidgetOf(component);
-  if (widget == nullptr) {
-    return;
-  }
-  if (auto* window = dynamic_cast<FormWindow*>(widget)) {
-    window->Sync(id);
-  } else if (auto* view = dynamic_cast<ControlView*>(widget)) {
-    view->Sync(id);
   }
 }
 
@@ -359,29 +342,19 @@ void QtBackend::RunModalBox(QMessageBox::Icon icon, const std::string& text) {
 }
 
 void QtBackend::DestroyWindows() {
-  ReleaseWindows(true);
-}
-
-void QtBackend::ReleaseWindows(bool formsAlive) {
-  // Owned windows first: deleting the main window would take them along.
+  // Owned windows first: deleting the main window would take them along. A window whose
+  // form has gone went with the form's peer.
   for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
-    FormWindow* window = *it;
-    if (window == nullptr) {
+    const FormWindow* window = *it;
+    if (window == nullptr || window->Form() == nullptr) {
       continue;
     }
-    if (TForm* form = window->Form(); form != nullptr && formsAlive) {
-      form->peer = nullptr;
-      for (const auto& component : form->Components()) {
-        component->peer = nullptr;
-      }
+    TForm& form = *window->Form();
+    const auto& components = form.Components();
+    for (auto component = components.rbegin(); component != components.rend(); ++component) {
+      (*component)->ReleasePeer();
     }
-    window->Detach();
-    for (QWidget* child : window->findChildren<QWidget*>()) {
-      if (auto* view = dynamic_cast<ControlView*>(child)) {
-        view->Detach();
-      }
-    }
-    delete window;
+    form.ReleasePeer();
   }
   windows_.clear();
 }

@@ -40,7 +40,6 @@ class QtBackend : public Backend {
   void FormShown(TForm& form) override;
   void FormHidden(TForm& form) override;
   void FormRaised(TForm& form) override;
-  void PropertyChanged(TComponent& component, PropertyId id) override;
   void TimersChanged() override;
 
   void RunMessageLoop() override;
@@ -48,13 +47,12 @@ class QtBackend : public Backend {
   void RunMessageBox(const std::string& text) override;
   void ShowExceptionBox(const std::string& message) override;
 
-  // Closes and deletes every window; the components forget their widgets. The message loop
-  // does this when it ends, since the forms go soon after.
+  // Closes and deletes every window: the forms and components give back their peers. The
+  // message loop does this when it ends, since the forms go soon after.
   void DestroyWindows();
 
  private:
   void Wake();
-  void ReleaseWindows(bool formsAlive);
   QWidget* BoxOwner() const;
   // An application-modal box with an OK button; returns when it is dismissed.
   void RunModalBox(QMessageBox::Icon icon, const std::string& text);

@@ -17,26 +17,31 @@ namespace {
 const QColor kBevelLight(0xFF, 0xFF, 0xFF);
 const QColor kBevelShadow(0xA0, 0xA0, 0xA0);
 
-void SyncPlacement(QWidget& widget, const TControl& control, PropertyId id) {
-  if (id == PropertyId::Visible) {
+// Whether the change is one of Visible, Left, Top, Width, Height; if so, it is shown.
+bool SyncPlacement(QWidget& widget, const TControl& control, const PropertyBase& changed) {
+  if (changed.Is(control.Visible)) {
     widget.setVisible(control.Visible);
-  } else if (id == PropertyId::Bounds) {
-    widget.setGeometry(control.Left, control.Top, control.Width, control.Height);
+    return true;
   }
+  if (control.IsBounds(changed)) {
+    widget.setGeometry(control.Left, control.Top, control.Width, control.Height);
+    return true;
+  }
+  return false;
 }
 
 // Panels that show this control's colour through ParentBackground are opaque widgets of
 // their own, which Qt does not repaint with their parent: they are told here.
-void UpdateBackgroundTakers(const TControl& control) {
+void TellBackgroundTakers(const TControl& control) {
   for (const TControl* child : control.Controls()) {
-    const auto* panel = dynamic_cast<const TPanel*>(child);
-    if (panel != nullptr && panel->ParentBackground) {
-      if (auto* widget = static_cast<QWidget*>(panel->peer)) {
-        widget->update();
-      }
-      UpdateBackgroundTakers(*panel);
+    if (ComponentPeer* peer = child->Peer()) {
+      peer->ContainerColorChanged();
     }
   }
+}
+
+bool ChangesTextSize(const TFont& font, const PropertyBase& changed) {
+  return changed.IsAnyOf(font.Name, font.Size, font.Style);
 }
 
 }  // namespace
@@ -65,16 +70,16 @@ FormWindow::FormWindow(TForm& form, QWidget* owner, std::function<void(TForm&)> 
   setFixedSize(form.ClientWidth, form.ClientHeight);
 }
 
-void FormWindow::Sync(PropertyId id) {
+void FormWindow::Sync(const PropertyBase& changed) {
   if (form_ == nullptr) {
     return;
   }
   // Visible is the business of FormShown and FormHidden.
-  if (id == PropertyId::Caption) {
+  if (changed.Is(form_->Caption)) {
     setWindowTitle(ToQString(form_->Caption));
-  } else if (id == PropertyId::Color) {
+  } else if (changed.Is(form_->Color)) {
     update();
-    UpdateBackgroundTakers(*form_);
+    TellBackgroundTakers(*form_);
   }
 }
 
@@ -137,17 +142,20 @@ PanelWidget::PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), pane
   setVisible(panel.Visible);
 }
 
-void PanelWidget::Sync(PropertyId id) {
-  if (panel_ == nullptr) {
+void PanelWidget::Sync(const PropertyBase& changed) {
+  if (panel_ == nullptr || SyncPlacement(*this, *panel_, changed)) {
     return;
   }
-  if (id == PropertyId::Visible || id == PropertyId::Bounds) {
-    SyncPlacement(*this, *panel_, id);
-  } else {
+  update();
+  if (changed.Is(panel_->Color)) {
+    TellBackgroundTakers(*panel_);
+  }
+}
+
+void PanelWidget::ContainerColorChanged() {
+  if (panel_ != nullptr && panel_->ParentBackground) {
     update();
-    if (id == PropertyId::Color) {
-      UpdateBackgroundTakers(*panel_);
-    }
+    TellBackgroundTakers(*panel_);
   }
 }
 
@@ -190,30 +198,21 @@ void LabelWidget::FitGeometry() {
   setGeometry(label.Left, label.Top, metrics.horizontalAdvance(text), metrics.height());
 }
 
-void LabelWidget::Sync(PropertyId id) {
+void LabelWidget::Sync(const PropertyBase& changed) {
   if (label_ == nullptr) {
     return;
   }
-  switch (id) {
-    case PropertyId::Visible:
-      SyncPlacement(*this, *label_, id);
-      break;
-    case PropertyId::Bounds:
-    case PropertyId::Caption:
-    case PropertyId::AutoSize:
-    case PropertyId::FontName:
-    case PropertyId::FontSize:
-    case PropertyId::FontStyle:
-      FitGeometry();
-      update();
-      break;
-    case PropertyId::FontColor:
-      update();
-      break;
-    default:
-      // Transparent: its own Color never shows.
-      break;
+  const TLabel& label = *label_;
+  if (changed.Is(label.Visible)) {
+    setVisible(label.Visible);
+  } else if (label.IsBounds(changed) || changed.IsAnyOf(label.Caption, label.AutoSize) ||
+             ChangesTextSize(label.Font, changed)) {
+    FitGeometry();
+    update();
+  } else if (changed.Is(label.Font.Color)) {
+    update();
   }
+  // Transparent: its own Color never shows.
 }
 
 void LabelWidget::paintEvent(QPaintEvent* /*event*/) {
@@ -249,26 +248,14 @@ void ButtonWidget::ApplyFont() {
   setPalette(colours);
 }
 
-void ButtonWidget::Sync(PropertyId id) {
-  if (button_ == nullptr) {
+void ButtonWidget::Sync(const PropertyBase& changed) {
+  if (button_ == nullptr || SyncPlacement(*this, *button_, changed)) {
     return;
   }
-  switch (id) {
-    case PropertyId::Visible:
-    case PropertyId::Bounds:
-      SyncPlacement(*this, *button_, id);
-      break;
-    case PropertyId::Caption:
-      setText(ToQString(button_->Caption));
-      break;
-    case PropertyId::FontName:
-    case PropertyId::FontSize:
-    case PropertyId::FontStyle:
-    case PropertyId::FontColor:
-      ApplyFont();
-      break;
-    default:
-      break;
+  if (changed.Is(button_->Caption)) {
+    setText(ToQString(button_->Caption));
+  } else if (ChangesTextSize(button_->Font, changed) || changed.Is(button_->Font.Color)) {
+    ApplyFont();
   }
 }
 

@@ -11,14 +11,10 @@
 
 namespace vcl::qt {
 
-// What every control's widget does with a change notice.
-class ControlView {
- public:
-  virtual ~ControlView() = default;
-  virtual void Sync(PropertyId id) = 0;
-  // The component is about to go: the widget must not touch it any more.
-  virtual void Detach() = 0;
-};
+// Every widget here answers what its peer passes on (see WidgetPeer in widget_classes.h):
+//   void Sync(const PropertyBase& changed);  a published property of its component changed
+//   void ContainerColorChanged();            optional: the colour it may show through changed
+//   void Detach();                           the component goes: never touch it again
 
 // A top-level window of the exact client size of its form.
 class FormWindow : public QWidget {
@@ -27,7 +23,7 @@ class FormWindow : public QWidget {
   FormWindow(TForm& form, QWidget* owner, std::function<void(TForm&)> activated);
 
   TForm* Form() const { return form_; }
-  void Sync(PropertyId id);
+  void Sync(const PropertyBase& changed);
   void Detach() { form_ = nullptr; }
   // Places the window as its form's Position says, the first time it is shown.
   void PlaceOnFirstShow(const QWidget* mainWindow);
@@ -45,11 +41,12 @@ class FormWindow : public QWidget {
 
 // Its Color (or, taking the parent's background, the first opaque colour up the chain), a
 // raised one-pixel bevel and the caption centred.
-class PanelWidget : public QWidget, public ControlView {
+class PanelWidget : public QWidget {
  public:
   PanelWidget(TPanel& panel, QWidget* parent);
-  void Sync(PropertyId id) override;
-  void Detach() override { panel_ = nullptr; }
+  void Sync(const PropertyBase& changed);
+  void ContainerColorChanged();
+  void Detach() { panel_ = nullptr; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -59,11 +56,11 @@ class PanelWidget : public QWidget, public ControlView {
 };
 
 // Only its text, straight on what lies below; with AutoSize it is exactly as big as the text.
-class LabelWidget : public QWidget, public ControlView {
+class LabelWidget : public QWidget {
  public:
   LabelWidget(TLabel& label, QWidget* parent);
-  void Sync(PropertyId id) override;
-  void Detach() override { label_ = nullptr; }
+  void Sync(const PropertyBase& changed);
+  void Detach() { label_ = nullptr; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -73,11 +70,11 @@ class LabelWidget : public QWidget, public ControlView {
   TLabel* label_;
 };
 
-class ButtonWidget : public QPushButton, public ControlView {
+class ButtonWidget : public QPushButton {
  public:
   ButtonWidget(TButton& button, QWidget* parent);
-  void Sync(PropertyId id) override;
-  void Detach() override { button_ = nullptr; }
+  void Sync(const PropertyBase& changed);
+  void Detach() { button_ = nullptr; }
   TButton* Button() const { return button_; }
 
  private:

@@ -1,0 +1,82 @@
+// Which widget shows which component class: one registration line per class in
+// widget_classes.cpp. A component without a widget class of its own is shown by that of its
+// nearest base class, or not at all.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "vcl/component_class.h"
+
+namespace vcl::qt {
+
+// The peer of a component shown by a widget.
+class WidgetPeerBase : public ComponentPeer {
+ public:
+  virtual QWidget* Widget() const = 0;
+};
+
+// Owned by the component; passes the change notices on to the widget, and deletes the
+// widget when the component lets it go. The widget itself lives in Qt's tree of its window:
+// should Qt delete it first (with its parent), the peer simply has nothing left to do.
+template <class W>
+class WidgetPeer final : public WidgetPeerBase {
+ public:
+  explicit WidgetPeer(W* widget) : widget_(widget) {}
+  WidgetPeer(const WidgetPeer&) = delete;
+  WidgetPeer& operator=(const WidgetPeer&) = delete;
+  ~WidgetPeer() override { delete widget_.data(); }
+
+  QWidget* Widget() const override { return widget_.data(); }
+  W* Typed() const { return widget_.data(); }
+
+  void Sync(const PropertyBase& changed) override {
+    if (widget_ != nullptr) {
+      widget_->Sync(changed);
+    }
+  }
+  void ContainerColorChanged() override {
+    if constexpr (requires(W & w) { w.ContainerColorChanged(); }) {
+      if (widget_ != nullptr) {
+        widget_->ContainerColorChanged();
+      }
+    }
+  }
+  void Detach() override {
+    if (widget_ != nullptr) {
+      widget_->Detach();
+    }
+  }
+
+ private:
+  QPointer<W> widget_;
+};
+
+class WidgetClasses {
+ public:
+  // Components of class C (and of its subclasses without a widget class of their own) are
+  // shown by a W, made as W(C&, QWidget* parent).
+  template <class C, class W>
+  void Register() {
+    classes_.emplace_back(&C::StaticClass(), [](TComponent& component, QWidget& parent) {
+      return std::make_unique<WidgetPeer<W>>(new W(dynamic_cast<C&>(component), &parent));
+    });
+  }
+
+  // The peer with a new widget in `parent` for the component, or none for a class that does
+  // not show.
+  std::unique_ptr<WidgetPeerBase> MakePeer(TComponent& component, QWidget& parent) const;
+
+ private:
+  using Maker = std::function<std::unique_ptr<WidgetPeerBase>(TComponent&, QWidget&)>;
+  std::vector<std::pair<const ComponentClass*, Maker>> classes_;
+};
+
+// The widget classes of this backend (widget_classes.cpp).
+const WidgetClasses& BackendWidgetClasses();
+
+}  // namespace vcl::qt

@@ -1,6 +1,7 @@
 #include "vcl/application.h"
 
 #include <algorithm>
+#include <iostream>
 
 #include "vcl/timer.h"
 
@@ -75,6 +76,21 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
 
 void TApplication::HandleException(const std::string& message) {
   ++errors_;
+  // One error box at a time: the timers go on inside the box, and a tick that fails every
+  // time would otherwise open a box inside the box, ever deeper, until the stack gives out.
+  if (exceptionBoxOpen_) {
+    ++errorsWhileBoxOpen_;
+    std::cerr << "error: " << message << " (" << errorsWhileBoxOpen_
+              << (errorsWhileBoxOpen_ == 1 ? " error" : " errors")
+              << " while the error box is open)\n";
+    return;
+  }
+  exceptionBoxOpen_ = true;
+  errorsWhileBoxOpen_ = 0;
+  struct CloseOnExit {
+    bool& open;
+    ~CloseOnExit() { open = false; }
+  } closeOnExit{exceptionBoxOpen_};
   backend_.ShowExceptionBox(message);
 }
 

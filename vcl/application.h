@@ -40,7 +40,9 @@ class TApplication : public TComponent {
   bool Terminated() const { return terminated_; }
   void ShowException(const Exception* exception);
 
-  // Runs a handler; what escapes it is reported and counted, and the program goes on.
+  // Runs a handler; what escapes it is reported and counted, and the program goes on. While
+  // the error box of one report is open, further ones are counted and written to standard
+  // error instead of opening more boxes.
   void Dispatch(const std::function<void()>& handler);
   int ErrorCount() const { return errors_; }
 
@@ -70,6 +72,8 @@ class TApplication : public TComponent {
   std::vector<TForm*> zOrder_;  // back to front
   std::vector<std::string> messageBoxes_;
   int errors_ = 0;
+  bool exceptionBoxOpen_ = false;
+  int errorsWhileBoxOpen_ = 0;
   bool terminated_ = false;
 };
 

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <map>
+#include <string>
 
 #include "forms/game2/game2.h"
 #include "forms/kiroku/kiroku.h"
@@ -387,6 +389,57 @@ TEST_F(QtGame, AnExceptionInATickIsReportedInABoxAndTheTimersGoOn) {
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(Application->ErrorCount(), 1);
   });
+}
+
+// A tick that fails every millisecond: one error box, the further errors counted and
+// written to standard error while it is open, and after OK a new box only when another
+// error comes.
+TEST_F(QtGame, WhileAnErrorBoxIsOpenFurtherErrorsAreCountedNotBoxed) {
+  testing::internal::CaptureStderr();
+  PlayGame([] {
+    int mostOpenAtOnce = 0;
+    int errorsAtOpen = -1;
+    BoxWatcher watcher(
+        [&](QMessageBox& box) {
+          int open = 0;
+          for (QWidget* widget : QApplication::allWidgets()) {
+            open += qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible() ? 1 : 0;
+          }
+          mostOpenAtOnce = std::max(mostOpenAtOnce, open);
+          EXPECT_EQ(box.text(), QStringLiteral("'x' is not a valid integer value"));
+          if (errorsAtOpen < 0) {
+            errorsAtOpen = Application->ErrorCount();
+          }
+          // Done once the failing ticks have gone on a while behind the box.
+          if (Application->ErrorCount() < errorsAtOpen + 20) {
+            return false;
+          }
+          Form1->edtsuji->Text = "1";
+          errorsAtOpen = -1;
+          return true;
+        },
+        20000);
+    Form1->Timer1->Interval = 1u;
+    Form1->edtsuji->Text = "x";
+    ASSERT_TRUE(WaitUntil([&] { return watcher.BoxesSeen() == 1 && errorsAtOpen < 0; }));
+    const int errorsAfterTheBox = Application->ErrorCount();
+    EXPECT_GE(errorsAfterTheBox, 21);
+    // A couple of hundred ticks without fault: no box.
+    QTest::qWait(200);
+    EXPECT_EQ(watcher.BoxesSeen(), 1);
+    EXPECT_EQ(Application->ErrorCount(), errorsAfterTheBox);
+    // Another fault: the next box.
+    Form1->edtsuji->Text = "x";
+    ASSERT_TRUE(WaitUntil([&] { return watcher.BoxesSeen() == 2 && errorsAtOpen < 0; }));
+    EXPECT_EQ(mostOpenAtOnce, 1);
+    Form1->Timer1->Interval = 500u;
+  });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("error: 'x' is not a valid integer value (1 error while the error box is "
+                     "open)\n"),
+            std::string::npos)
+      << err.substr(0, 500);
+  EXPECT_NE(err.find("(20 errors while the error box is open)\n"), std::string::npos);
 }
 
 TEST_F(QtGame, StartShowsTheStarInTheLeftLane) {

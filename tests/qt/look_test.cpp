@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QPalette>
+#include <sstream>
 
 #include "game_fixture.h"
 #include "vcl/qt/look.h"
@@ -36,6 +37,35 @@ TEST_F(QtLook, LayoutFontsMapToFamiliesThatAreInstalled) {
     EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8(c.family))).family(), QString::fromUtf8(c.family));
   }
   EXPECT_EQ(FontFamilyFor("Courier New"), QStringLiteral("Courier New"));
+}
+
+// A machine without the fonts the table names: one warning per font, with the package to
+// install, and the installed Japanese family nearest in style instead of tofu.
+TEST(FontChooser, WarnsOnceAndTakesTheNearestJapaneseFamilyWhenAFontIsMissing) {
+  const QStringList installed{"DejaVu Sans", "IPAexMincho", "VL Gothic", "Noto Sans Mono CJK JP"};
+  const QStringList japanese{"Noto Sans Mono CJK JP", "IPAexMincho", "VL Gothic"};
+  std::ostringstream warnings;
+  vcl::qt::FontChooser chooser(installed, japanese, warnings);
+  EXPECT_EQ(chooser.FamilyFor("Tahoma"), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(chooser.FamilyFor("メイリオ"), QStringLiteral("VL Gothic"));
+  EXPECT_EQ(chooser.FamilyFor("メイリオ"), QStringLiteral("VL Gothic"));
+  EXPECT_EQ(chooser.FamilyFor("UD デジタル 教科書体 NP-B"), QStringLiteral("IPAexMincho"));
+  EXPECT_EQ(chooser.FamilyFor("Courier New"), QStringLiteral("Courier New"));
+  EXPECT_EQ(warnings.str(),
+            "veltora: the font 'Noto Sans CJK JP' for 'メイリオ' is not installed (Debian "
+            "package fonts-noto-cjk); using 'VL Gothic' instead\n"
+            "veltora: the font 'Klee One' for 'UD デジタル 教科書体 NP-B' is not installed "
+            "(Debian package fonts-klee); using 'IPAexMincho' instead\n");
+}
+
+TEST(FontChooser, SaysSoWhenNoInstalledFamilyCoversJapanese) {
+  std::ostringstream warnings;
+  vcl::qt::FontChooser chooser({"DejaVu Sans"}, {}, warnings);
+  EXPECT_EQ(chooser.FamilyFor("メイリオ"), QStringLiteral("Noto Sans CJK JP"));
+  EXPECT_EQ(warnings.str(),
+            "veltora: the font 'Noto Sans CJK JP' for 'メイリオ' is not installed (Debian "
+            "package fonts-noto-cjk); no installed font covers Japanese, so Japanese captions "
+            "may not show\n");
 }
 
 TEST_F(QtLook, PointSizesBecomePixelsAt96PerInchWithTheStyles) {

@@ -1,8 +1,12 @@
 #include "vcl/qt/look.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
+#include <array>
 #include <cmath>
+#include <iostream>
+#include <utility>
 
 namespace vcl::qt {
 
@@ -14,24 +18,84 @@ namespace {
 struct FontSubstitute {
   std::string_view layoutName;
   const char* family;
+  const char* package;  // the Debian package that installs `family`
+  // Words in the names of the installed Japanese families nearest in style, best first.
+  std::array<const char*, 3> nearest;
 };
 
 // One table for the whole program: the layouts' fonts and the Debian fonts that replace them.
 constexpr FontSubstitute kFontSubstitutes[] = {
-    {"Tahoma", "DejaVu Sans"},
-    {"メイリオ", "Noto Sans CJK JP"},
-    {"UD デジタル 教科書体 NP-B", "Klee One"},
+    {"Tahoma", "DejaVu Sans", "fonts-dejavu-core", {"Sans", "Gothic", "UI"}},
+    {"メイリオ", "Noto Sans CJK JP", "fonts-noto-cjk", {"Sans", "Gothic", "UI"}},
+    {"UD デジタル 教科書体 NP-B", "Klee One", "fonts-klee", {"Kyokasho", "Serif", "Mincho"}},
 };
+
+const FontSubstitute* FindSubstitute(std::string_view layoutName) {
+  for (const auto& substitute : kFontSubstitutes) {
+    if (substitute.layoutName == layoutName) {
+      return &substitute;
+    }
+  }
+  return nullptr;
+}
+
+// The installed family that covers Japanese and is nearest in style, or an empty text. A
+// monospaced family comes last: captions are not set in columns.
+QString NearestJapaneseFamily(const FontSubstitute& substitute, const QStringList& japanese) {
+  for (const char* word : substitute.nearest) {
+    for (const QString& family : japanese) {
+      if (family.contains(QLatin1String(word), Qt::CaseInsensitive) &&
+          !family.contains(QLatin1String("Mono"), Qt::CaseInsensitive)) {
+        return family;
+      }
+    }
+  }
+  for (const QString& family : japanese) {
+    if (!family.contains(QLatin1String("Mono"), Qt::CaseInsensitive)) {
+      return family;
+    }
+  }
+  return japanese.isEmpty() ? QString() : japanese.front();
+}
 
 }  // namespace
 
-QString FontFamilyFor(std::string_view layoutName) {
-  for (const auto& substitute : kFontSubstitutes) {
-    if (substitute.layoutName == layoutName) {
-      return QString::fromUtf8(substitute.family);
-    }
+FontChooser::FontChooser(QStringList installed, QStringList japanese, std::ostream& warnings)
+    : installed_(std::move(installed)), japanese_(std::move(japanese)), warnings_(warnings) {}
+
+QString FontChooser::FamilyFor(std::string_view layoutName) {
+  const FontSubstitute* substitute = FindSubstitute(layoutName);
+  if (substitute == nullptr) {
+    return QString::fromUtf8(layoutName.data(), static_cast<qsizetype>(layoutName.size()));
   }
-  return QString::fromUtf8(layoutName.data(), static_cast<qsizetype>(layoutName.size()));
+  const QString wanted = QString::fromUtf8(substitute->family);
+  if (installed_.contains(wanted, Qt::CaseInsensitive)) {
+    return wanted;
+  }
+  const std::string key(layoutName);
+  if (const auto chosen = chosen_.find(key); chosen != chosen_.end()) {
+    return chosen->second;
+  }
+  // Said once per font: the captions would otherwise show boxes without a word why.
+  const QString nearest = NearestJapaneseFamily(*substitute, japanese_);
+  warnings_ << "veltora: the font '" << substitute->family << "' for '" << key
+            << "' is not installed (Debian package " << substitute->package << "); ";
+  if (nearest.isEmpty()) {
+    warnings_ << "no installed font covers Japanese, so Japanese captions may not show\n";
+  } else {
+    warnings_ << "using '" << nearest.toStdString() << "' instead\n";
+  }
+  warnings_.flush();
+  const QString family = nearest.isEmpty() ? wanted : nearest;
+  chosen_.emplace(key, family);
+  return family;
+}
+
+QString FontFamilyFor(std::string_view layoutName) {
+  // Asked of the font database once, when the first window is painted.
+  static FontChooser chooser(QFontDatabase::families(),
+                             QFontDatabase::families(QFontDatabase::Japanese), std::cerr);
+  return chooser.FamilyFor(layoutName);
 }
 
 int PixelSizeFor(int points) {

@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
+#include <iosfwd>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -16,7 +19,23 @@ namespace vcl::qt {
 // The component layer's UTF-8 text.
 QString ToQString(const std::string& text);
 
-// The installed family that stands in for a font the layouts name; other names pass through.
+// Picks the installed family that stands in for a font the layouts name; other names pass
+// through. When the family meant for a font is not installed, it warns once for that font,
+// naming the Debian package to install, and uses the installed family nearest in style that
+// covers Japanese, if there is one.
+class FontChooser {
+ public:
+  FontChooser(QStringList installed, QStringList japanese, std::ostream& warnings);
+  QString FamilyFor(std::string_view layoutName);
+
+ private:
+  QStringList installed_;
+  QStringList japanese_;  // the installed families that cover Japanese
+  std::ostream& warnings_;
+  std::map<std::string, QString, std::less<>> chosen_;  // stand-ins, by layout font
+};
+
+// FontChooser on the installed fonts, warning on standard error.
 QString FontFamilyFor(std::string_view layoutName);
 
 // Point sizes are at 96 pixels per inch, whatever the desktop's DPI.

@@ -93,7 +93,7 @@ TEST(CommandLine, UnreadableStandardInputExitsWithTwo) {
 
 // Output that cannot be written is never lost silently: a message and exit 1.
 TEST(CommandLine, UnwritableOutputExitsWithOneAndSaysSo) {
-  const std::vector<std::vector<std::string>> invocations{{"--help"}, {"-"}};
+  const std::vector<std::vector<std::string>> invocations{{"--help"}, {"--version"}, {"-"}};
   for (const Stream out : {Stream::Closed, Stream::Full, Stream::BrokenPipe}) {
     for (const auto& args : invocations) {
       const auto result = RunExecutableWith(args, Stream::File, out, "wait 500\ndump\n");

@@ -1,5 +1,7 @@
 // veltora-replay: the game without windows, on a virtual clock, driven by a script.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,7 +16,11 @@ int main(int argc, char** argv) {
   if (std::ranges::find(args, "--version") != args.end()) {
     std::cout << "veltora-replay (" << veltora::kProductName << ") " << veltora::kVersion
               << std::endl;
-    return std::cout ? 0 : 1;
+    if (!std::cout) {
+      std::cerr << "veltora-replay: cannot write the output: " << std::strerror(errno) << '\n';
+      return 1;
+    }
+    return 0;
   }
   return veltora::replay::RunTool(args, std::cin, std::cout, std::cerr, veltora::RunGame);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: once as released with g++, once with
 # clang, once more built with AddressSanitizer and UndefinedBehaviorSanitizer (any report fails
-# the run), and last the fuzz targets built with clang, each for a short fixed number of runs on
-# its seed corpus (fuzz/README.md). Every build treats warnings as errors.
+# the run), then the fuzz targets built with clang, each for a short fixed number of runs on
+# its seed corpus (fuzz/README.md), and last builds the Debian package and tries it. Every
+# build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -35,3 +36,6 @@ echo "== fuzz targets, a short run each"
 run_suite build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVELTORA_WERROR=ON -DVELTORA_FUZZ=ON -DVELTORA_BUILD_QT=OFF -DVELTORA_BUILD_TESTS=OFF \
   -DVELTORA_BUILD_BENCHMARKS=OFF
+
+echo "== the Debian package"
+scripts/test-package.sh

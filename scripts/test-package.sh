@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a copy of this tree, checks it with lintian (no errors, no
+# warnings), unpacks it into a temporary root and checks what a player gets there: the file
+# list, a valid desktop entry and metainfo, the installed programs' --version, and the
+# installed game starting, showing its title and ending cleanly when that window closes.
+# usage: scripts/test-package.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+version=1.0.0.0-1
+id=org.veltora.Veltora
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A copy without the build trees, so the package builds from the sources alone.
+mkdir "$work/veltora"
+tar -C "$source_dir" -c --exclude='./build*' --exclude=./.git --exclude='./obj-*' \
+  --exclude=./debian/.debhelper --exclude=./debian/veltora . | tar -C "$work/veltora" -x
+if ! (cd "$work/veltora" &&
+  DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1); then
+  tail -n 40 "$work/build.log" >&2
+  echo "FAIL: dpkg-buildpackage" >&2
+  exit 1
+fi
+deb=$work/veltora_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { echo "FAIL: no $(basename "$deb")" >&2; exit 1; }
+
+echo "-- lintian $(basename "$deb")"
+# Overridden tags are shown too (O:), each with its reason in debian/veltora.lintian-overrides.
+lintian --info --show-overrides "$deb" >"$work/lintian.txt" 2>&1 || true
+grep -v '^N:\|root privileges' "$work/lintian.txt" || true
+if grep -q '^[EW]: ' "$work/lintian.txt"; then
+  fail "lintian reports errors or warnings"
+fi
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+echo "-- installed files"
+(cd "$root" && find . -type f -printf '/%P\n' | sort) | tee "$work/files.txt"
+expected=(
+  /usr/games/veltora
+  /usr/games/veltora-replay
+  "/usr/share/applications/$id.desktop"
+  "/usr/share/metainfo/$id.metainfo.xml"
+  "/usr/share/icons/hicolor/scalable/apps/$id.svg"
+  /usr/share/man/man6/veltora.6.gz
+  /usr/share/man/man6/veltora-replay.6.gz
+  /usr/share/doc/veltora/copyright
+  /usr/share/doc/veltora/changelog.Debian.gz
+  /usr/share/lintian/overrides/veltora
+)
+for side in 16 24 32 48 64 128 256; do
+  expected+=("/usr/share/icons/hicolor/${side}x${side}/apps/$id.png")
+done
+if ! diff <(printf '%s\n' "${expected[@]}" | sort) "$work/files.txt" >"$work/files.diff"; then
+  fail "the package's files differ from the list (< missing, > unexpected):"
+  grep '^[<>]' "$work/files.diff" >&2 || true
+fi
+
+echo "-- validators on the installed files"
+desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1 | tee "$work/desktop.txt" ||
+  fail "desktop-file-validate"
+if grep -q 'error:\|warning:' "$work/desktop.txt"; then fail "desktop-file-validate"; fi
+appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" 2>&1 |
+  tee "$work/metainfo.txt" || fail "appstreamcli validate"
+if grep -q '^[EW]: ' "$work/metainfo.txt"; then fail "appstreamcli validate"; fi
+grep -qx "Exec=veltora" "$root/usr/share/applications/$id.desktop" ||
+  fail "the desktop entry does not start veltora from the PATH (/usr/games)"
+
+echo "-- the installed programs"
+# Far from the source tree, and without a display for --version.
+got=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/games/veltora" --version) ||
+  fail "veltora --version"
+[ "$got" = "VELTORA 1.0.0.0" ] || fail "veltora --version said '$got'"
+got=$(cd / && "$root/usr/games/veltora-replay" --version) || fail "veltora-replay --version"
+[ "$got" = "veltora-replay (VELTORA) 1.0.0.0" ] || fail "veltora-replay --version said '$got'"
+
+# Offscreen for a moment: it starts and keeps running, saying nothing.
+runtime=$(mktemp -d -p "$work")
+chmod 700 "$runtime"
+(cd / && XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=offscreen exec "$root/usr/games/veltora" \
+  2>"$work/offscreen.txt") &
+pid=$!
+sleep 2
+if kill -0 "$pid" 2>/dev/null; then
+  kill "$pid"
+  wait "$pid" || true
+else
+  wait "$pid" || true
+  fail "the installed game ended by itself offscreen"
+fi
+# The offscreen platform says what it cannot do (raise a window); nothing else may be said.
+if grep -v '^This plugin does not support' "$work/offscreen.txt" >"$work/offscreen-rest.txt"; then
+  fail "the installed game wrote to standard error offscreen:"
+  cat "$work/offscreen-rest.txt" >&2
+fi
+
+# On a virtual X server with a window manager: the title window shows, the window manager
+# closes it (Alt+F4), and the game ends with status 0.
+if ! xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -u
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+  export XDG_RUNTIME_DIR=$3
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+  (cd / && exec "$1") 2>"$2" &
+  game=$!
+  status=0
+  title=$(timeout 20 xdotool search --sync --onlyvisible --name "^Form1$" | head -n1) || {
+    echo "the title window did not show" >&2; status=1; }
+  if [ "$status" -eq 0 ]; then
+    xdotool windowactivate --sync "$title" key --clearmodifiers alt+F4
+    for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$game" 2>/dev/null; then
+      echo "the game went on after its title window closed" >&2; status=1; kill "$game"
+    fi
+  fi
+  wait "$game"; code=$?
+  [ "$status" -ne 0 ] || [ "$code" -eq 0 ] || { echo "the game ended with status $code" >&2; status=1; }
+  kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null
+  exit "$status"
+' _ "$root/usr/games/veltora" "$work/xvfb.txt" "$runtime"; then
+  fail "the installed game under Xvfb"
+fi
+if [ -s "$work/xvfb.txt" ]; then
+  fail "the installed game wrote to standard error under Xvfb:"
+  cat "$work/xvfb.txt" >&2
+fi
+
+if [ "$failures" -ne 0 ]; then
+  exit 1
+fi
+echo "the package $(basename "$deb") is as expected"

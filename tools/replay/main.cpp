@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "app/version.h"
+#include "tools/replay/pictures.h"
 #include "tools/replay/tool.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     return 0;
+  }
+  // Pictures need Qt, which this program never loads: the program that draws takes over.
+  if (veltora::replay::AsksForPictures(args)) {
+    return veltora::replay::RunPictureProgram(argv);
   }
   return veltora::replay::RunTool(args, std::cin, std::cout, std::cerr, veltora::RunGame);
 }

@@ -122,6 +122,9 @@ bool Runner::Execute(const Command& command) {
       errno = 0;
       out_ << dump_->Text(backend_.Now());
       CheckOutput();
+      if (onDump) {
+        onDump();
+      }
       break;
   }
   return true;

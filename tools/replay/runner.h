@@ -45,6 +45,9 @@ class Runner {
   // Why the output could not be written, after Outcome::OutputFailed.
   const std::string& OutputError() const { return outputError_; }
 
+  // Called after each dump has been printed.
+  std::function<void()> onDump;
+
  private:
   // Runs commands until the script stops, or until an `ok` closes the box this level is in.
   void ReadCommands();

@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "tools/replay/runner.h"
@@ -16,11 +17,14 @@
 namespace veltora::replay {
 
 const char kUsage[] =
-    "Usage: veltora-replay [--start YYYY-MM-DDTHH:MM:SS] [SCRIPT | -]\n"
+    "Usage: veltora-replay [--start YYYY-MM-DDTHH:MM:SS] [--pictures DIR] [SCRIPT | -]\n"
     "Runs VELTORA without windows on a virtual clock, driven by the commands of SCRIPT\n"
     "(standard input when it is - or missing), and prints the state dumps it asks for.\n"
     "\n"
     "  --start YYYY-MM-DDTHH:MM:SS  the local date and time at virtual time 0 (default: now)\n"
+    "  --pictures DIR               also save each shown window (and an open message box)\n"
+    "                               as drawn on screen, at every dump, as DIR/NNNN-FORM.png\n"
+    "                               (and DIR/NNNN-box.png); standard output stays the same\n"
     "  --help                       show this text and exit\n"
     "  --version                    show the version and exit\n"
     "\n"
@@ -166,14 +170,17 @@ int StatusOf(Runner::Outcome outcome) {
 // program's message loop, then the exit status.
 class ScriptRun {
  public:
-  ScriptRun(const Options& options, Script script, std::ostream& out, std::ostream& err)
+  // `pictures`, when set, is the backend itself, and draws at every dump.
+  ScriptRun(Script script, std::unique_ptr<vcl::headless::HeadlessBackend> backend,
+            PictureBackend* pictures, std::ostream& out, std::ostream& err)
       : script_(std::move(script)),
         out_(out),
         err_(err),
-        backend_(options.start.value_or(vcl::SystemNow())),
-        app_(backend_) {
-    backend_.onException = [this](const std::string& message) { ReportStartUpError(message); };
-    backend_.onRun = [this] { RunCommands(); };
+        backend_(std::move(backend)),
+        pictures_(pictures),
+        app_(*backend_) {
+    backend_->onException = [this](const std::string& message) { ReportStartUpError(message); };
+    backend_->onRun = [this] { RunCommands(); };
   }
 
   int Run(const StartUp& startUp) {
@@ -186,6 +193,9 @@ class ScriptRun {
     }
     if (!started_) {
       err_ << "veltora-replay: the program did not start its message loop\n";
+      return 1;
+    }
+    if (status_ == 0 && pictures_ != nullptr && !pictures_->AllSaved()) {
       return 1;
     }
     return status_;
@@ -210,7 +220,10 @@ class ScriptRun {
       return;
     }
     try {
-      Runner runner(backend_, script_, out_, err_);
+      Runner runner(*backend_, script_, out_, err_);
+      if (pictures_ != nullptr) {
+        runner.onDump = [this] { pictures_->TakePictures(); };
+      }
       runner.Run();
       status_ = StatusOf(runner.Result());
       // Reported once the program has ended.
@@ -225,7 +238,8 @@ class ScriptRun {
   Script script_;
   std::ostream& out_;
   std::ostream& err_;
-  vcl::headless::HeadlessBackend backend_;
+  std::unique_ptr<vcl::headless::HeadlessBackend> backend_;
+  PictureBackend* pictures_;
   vcl::TApplication app_;
   bool started_ = false;
   int status_ = 1;
@@ -268,6 +282,11 @@ std::variant<Options, std::string> ParseCommandLine(std::span<const std::string>
         return Quoted(args[i]) +
                " is not a date and time from 0001-01-01T00:00:00 to 9999-12-31T23:59:59";
       }
+    } else if (arg == "--pictures") {
+      if (i + 1 == args.size()) {
+        return std::string("--pictures needs a folder");
+      }
+      options.pictures = args[++i];
     } else if (arg.size() > 1 && arg.front() == '-') {
       return "unknown option " + Quoted(arg);
     } else if (haveScript) {
@@ -280,8 +299,14 @@ std::variant<Options, std::string> ParseCommandLine(std::span<const std::string>
   return options;
 }
 
+bool AsksForPictures(std::span<const std::string> args) {
+  const auto parsed = ParseCommandLine(args);
+  const auto* options = std::get_if<Options>(&parsed);
+  return options != nullptr && options->pictures.has_value();
+}
+
 int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& out,
-            std::ostream& err, const StartUp& startUp) {
+            std::ostream& err, const StartUp& startUp, const MakePictureBackend& makePictures) {
   const auto parsed = ParseCommandLine(args);
   if (const auto* reason = std::get_if<std::string>(&parsed)) {
     return BadCommandLine(err, *reason);
@@ -290,13 +315,31 @@ int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& o
   if (options.help) {
     return PrintUsage(out, err);
   }
+  if (options.pictures) {
+    if (const auto problem = PictureFolderProblem(*options.pictures)) {
+      return BadCommandLine(err, "--pictures " + Quoted(*options.pictures) + ": " + *problem);
+    }
+    if (!makePictures) {
+      err << "veltora-replay: this program cannot make pictures\n";
+      return 1;
+    }
+  }
+
   // The script is read and checked in full before the program starts.
   std::string text;
   if (std::string problem; !ReadScriptText(options.script, in, text, problem)) {
     err << "veltora-replay: " << problem << '\n';
     return 2;
   }
-  return ScriptRun(options, ParseScript(text), out, err).Run(startUp);
+  const vcl::TDateTime start = options.start.value_or(vcl::SystemNow());
+  std::unique_ptr<PictureBackend> pictures;
+  if (options.pictures) {
+    pictures = makePictures(start, *options.pictures, err);
+  }
+  PictureBackend* const drawing = pictures.get();
+  std::unique_ptr<vcl::headless::HeadlessBackend> backend =
+      pictures ? std::move(pictures) : std::make_unique<vcl::headless::HeadlessBackend>(start);
+  return ScriptRun(ParseScript(text), std::move(backend), drawing, out, err).Run(startUp);
 }
 
 }  // namespace veltora::replay

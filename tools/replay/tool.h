@@ -10,6 +10,7 @@
 #include <string_view>
 #include <variant>
 
+#include "tools/replay/pictures.h"
 #include "vcl/rtl.h"
 
 namespace veltora::replay {
@@ -20,6 +21,7 @@ struct Options {
   bool help = false;
   std::optional<vcl::TDateTime> start;  // the local time at virtual time 0
   std::string script = "-";             // "-" for standard input
+  std::optional<std::string> pictures;  // the folder of --pictures
 };
 
 // The options of the command line (program name left out), or why it is bad.
@@ -35,7 +37,11 @@ using StartUp = std::function<int()>;
 
 // The whole tool, returning its exit status: 0 when the script ran to its end or the main
 // window was closed, 2 for a bad command line or script, 1 for any other failure.
+// `makePictures` is what --pictures draws with; without it the option fails.
 int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& out,
-            std::ostream& err, const StartUp& startUp);
+            std::ostream& err, const StartUp& startUp, const MakePictureBackend& makePictures = {});
+
+// Whether the command line is a good one with --pictures.
+bool AsksForPictures(std::span<const std::string> args);
 
 }  // namespace veltora::replay

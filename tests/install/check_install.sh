@@ -25,6 +25,7 @@ bindir=${bindir#./}
 expected=(
   "$bindir/veltora"
   "$bindir/veltora-replay"
+  "libexec/veltora/veltora-replay-pictures"
   "share/applications/$id.desktop"
   "share/metainfo/$id.metainfo.xml"
   "share/icons/hicolor/scalable/apps/$id.svg"
@@ -79,6 +80,12 @@ got=$(run_installed "$prefix/$bindir/veltora-replay" --version) ||
 got=$(printf 'dump\n' | run_installed "$prefix/$bindir/veltora-replay" --start 2026-07-04T12:00:00 - |
   head -n1) || true
 [ "$got" = "--- t=0" ] || fail "the installed veltora-replay does not replay: '$got'"
+# --pictures finds the program that draws where the install put it.
+pictures=$(mktemp -d)
+printf 'dump\n' | run_installed "$prefix/$bindir/veltora-replay" --pictures "$pictures" - >/dev/null ||
+  fail "the installed veltora-replay --pictures failed"
+[ -s "$pictures/0001-Form1.png" ] || fail "the installed veltora-replay --pictures drew no title window"
+rm -rf "$pictures"
 
 if [ "$failures" -ne 0 ]; then
   exit 1

@@ -11,10 +11,12 @@
 #include <QImage>
 #include <QRect>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -317,6 +319,30 @@ TEST_F(PicturesOfARun, TheRecordWindowShowsAThreeDigitRunInYellow) {
             1000);
   // No four-digit red figure, and the race window behind it is not in this picture.
   EXPECT_EQ(CountColour(record, record.rect(), QColor(255, 0, 0)), 0);
+}
+
+// A display that is set (here one that does not exist) and a scale factor change nothing: the
+// pictures are drawn offscreen, a pixel per pixel.
+TEST(PictureProgram, UsesNoDisplayAndNoScaling) {
+  const std::map<std::string, const char*> environment{
+      {"DISPLAY", ":99"}, {"QT_QPA_PLATFORM", "xcb"}, {"QT_SCALE_FACTOR", "2"}};
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const auto& [name, value] : environment) {
+    const char* old = std::getenv(name.c_str());
+    saved[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    setenv(name.c_str(), value, 1);
+  }
+  const std::string dir = PictureFolder();
+  const auto result = RunExecutable({"--pictures", dir, "-"}, "wait 500\ndump\n");
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(QImage(QString::fromStdString(dir + "/0001-Form1.png")).size(), QSize(410, 394));
 }
 
 // A bad folder is a bad command line: nothing runs, nothing is written.

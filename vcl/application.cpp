@@ -1,7 +1,11 @@
 #include "vcl/application.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <stdexcept>
+#include <thread>
 
 #include "vcl/timer.h"
 
@@ -9,9 +13,37 @@ namespace vcl {
 
 TApplication* Application = nullptr;
 
+namespace {
+
+std::thread::id guiThread;
+
+// The backend, once it is sure this is the program's only application.
+Backend& FirstApplication(Backend& backend) {
+  if (Application != nullptr) {
+    throw std::logic_error(
+        "a second TApplication while the first one exists: a program has exactly one");
+  }
+  return backend;
+}
+
+}  // namespace
+
+#ifndef NDEBUG
+void CheckGuiThread(const char* what) {
+  if (Application != nullptr && std::this_thread::get_id() != guiThread) {
+    std::fprintf(stderr,
+                 "vcl: %s off the GUI thread; the component layer is used only from the thread "
+                 "that made the TApplication\n",
+                 what);
+    std::abort();
+  }
+}
+#endif
+
 TApplication::TApplication(Backend& backend)
-    : TComponent(nullptr), backend_(backend), timers_(backend.TimerClock()) {
+    : TComponent(nullptr), backend_(FirstApplication(backend)), timers_(backend.TimerClock()) {
   Name = "Application";
+  guiThread = std::this_thread::get_id();
   timers_.SetHandlerRunner([this](TTimer& timer) {
     if (timer.OnTimer) {
       Dispatch([&timer] { timer.OnTimer(&timer); });
@@ -22,7 +54,11 @@ TApplication::TApplication(Backend& backend)
 }
 
 TApplication::~TApplication() {
-  // The forms go first, while Application still answers their timers.
+  // The forms' globals are cleared before the forms go, so that nothing reaches a form that
+  // is half gone; the forms go while Application still answers their timers.
+  for (const auto& clear : formReferences_) {
+    clear();
+  }
   zOrder_.clear();
   while (!forms_.empty()) {
     forms_.pop_back();
@@ -65,6 +101,7 @@ void TApplication::ShowException(const Exception* exception) {
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler) {
+  CheckGuiThread("a handler ran");
   try {
     handler();
   } catch (const std::exception& e) {
@@ -115,6 +152,7 @@ void TApplication::BringToFront(TForm& form) {
 }
 
 void TApplication::RunMessageBox(const std::string& text) {
+  CheckGuiThread("a message box was opened");
   messageBoxes_.push_back(text);
   struct PopOnExit {
     std::vector<std::string>& boxes;

@@ -1,5 +1,6 @@
 // The application object: creates the forms, runs the message loop, owns the timer queue,
-// keeps the order of the windows, and reports exceptions that escape handlers.
+// keeps the order of the windows, and reports exceptions that escape handlers. A program has
+// exactly one, and uses the component layer from the thread that made it only (vcl/vcl.h).
 #pragma once
 
 #include <functional>
@@ -15,9 +16,18 @@
 
 namespace vcl {
 
+// Debug builds: ends the program with a message saying `what` happened off the GUI thread,
+// the thread that made the TApplication. Release builds: nothing.
+#ifdef NDEBUG
+inline void CheckGuiThread(const char* /*what*/) {}
+#else
+void CheckGuiThread(const char* what);
+#endif
+
 class TApplication : public TComponent {
  public:
-  // Becomes the program's Application until destroyed.
+  // Becomes the program's Application until destroyed. A second one while the first lives is
+  // a programming error: std::logic_error.
   explicit TApplication(Backend& backend);
   ~TApplication() override;
   static const ComponentClass& StaticClass();
@@ -27,10 +37,19 @@ class TApplication : public TComponent {
   bool MainFormOnTaskBar = false;
 
   // Creates a form and stores it in `reference`; the first form created is the main form.
+  // The application sets `reference` back to nullptr when it ends, so the form's global
+  // (`Form1`) never points at a form that is gone: `reference` must outlive the application.
   template <class F>
   void CreateForm(F*& reference) {
+    CheckGuiThread("a form was created");
     auto form = std::make_unique<F>(this);
-    reference = form.get();
+    F* created = form.get();
+    reference = created;
+    formReferences_.emplace_back([&reference, created] {
+      if (reference == created) {
+        reference = nullptr;
+      }
+    });
     AdoptForm(std::move(form));
   }
 
@@ -69,7 +88,8 @@ class TApplication : public TComponent {
   Backend& backend_;
   TimerQueue timers_;
   std::vector<std::unique_ptr<TForm>> forms_;
-  std::vector<TForm*> zOrder_;  // back to front
+  std::vector<std::function<void()>> formReferences_;  // each clears one CreateForm reference
+  std::vector<TForm*> zOrder_;                         // back to front
   std::vector<std::string> messageBoxes_;
   int errors_ = 0;
   bool exceptionBoxOpen_ = false;

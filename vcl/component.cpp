@@ -20,6 +20,7 @@ std::string_view TComponent::ClassName() const {
 }
 
 void TComponent::PropertyChanged(const PropertyBase& changed) {
+  CheckGuiThread("a property was written");
   if (peer_ != nullptr) {
     peer_->Sync(changed);
   }

@@ -1,9 +1,6 @@
 // The base of everything a layout can hold: a named component owned by a form, and the
 // visual control with its place in the parent's stack.
-//
-// The component layer runs on one thread, the GUI thread: the one that created the
-// TApplication. Components, timers and forms are touched from nowhere else (debug builds
-// check this at every change notice).
+// Like all of the component layer, used from the GUI thread only (vcl/vcl.h).
 #pragma once
 
 #include <functional>

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "forms/game2/game2.h"
+#include "forms/kiroku/kiroku.h"
+#include "forms/miti/miti.h"
 #include "vcl/headless/headless_backend.h"
 #include "vcl/vcl.h"
 
@@ -67,6 +70,23 @@ TEST_F(StartUpGuard, TheGameStartsAndReturnsZero) {
   EXPECT_EQ(app.MainForm()->Name, "Form1");
   EXPECT_EQ(app.Forms()[1]->Name, "frmMain");
   EXPECT_EQ(app.Forms()[2]->Name, "frmkiroku");
+}
+
+// The windows' globals name the windows while the application lives, and nothing after.
+TEST(GameGlobals, AreClearedWhenTheApplicationEnds) {
+  {
+    vcl::headless::HeadlessBackend backend;
+    backend.onRun = [] {};
+    vcl::TApplication app(backend);
+    ASSERT_EQ(veltora::RunGame(), 0);
+    ASSERT_EQ(app.Forms().size(), 3u);
+    EXPECT_EQ(Form1, app.Forms()[0].get());
+    EXPECT_EQ(frmMain, app.Forms()[1].get());
+    EXPECT_EQ(frmkiroku, app.Forms()[2].get());
+  }
+  EXPECT_EQ(Form1, nullptr);
+  EXPECT_EQ(frmMain, nullptr);
+  EXPECT_EQ(frmkiroku, nullptr);
 }
 
 }  // namespace

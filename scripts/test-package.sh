@@ -45,6 +45,7 @@ echo "-- installed files"
 expected=(
   /usr/games/veltora
   /usr/games/veltora-replay
+  /usr/libexec/veltora/veltora-replay-pictures
   "/usr/share/applications/$id.desktop"
   "/usr/share/metainfo/$id.metainfo.xml"
   "/usr/share/icons/hicolor/scalable/apps/$id.svg"
@@ -79,6 +80,12 @@ got=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/ga
 [ "$got" = "VELTORA 1.0.0.0" ] || fail "veltora --version said '$got'"
 got=$(cd / && "$root/usr/games/veltora-replay" --version) || fail "veltora-replay --version"
 [ "$got" = "veltora-replay (VELTORA) 1.0.0.0" ] || fail "veltora-replay --version said '$got'"
+
+# --pictures finds the program that draws in /usr/libexec/veltora, beside nothing else.
+pictures=$(mktemp -d -p "$work")
+printf 'dump\n' | (cd / && "$root/usr/games/veltora-replay" --pictures "$pictures" - >/dev/null) ||
+  fail "veltora-replay --pictures"
+[ -s "$pictures/0001-Form1.png" ] || fail "veltora-replay --pictures drew no title window"
 
 # Offscreen for a moment: it starts and keeps running, saying nothing.
 runtime=$(mktemp -d -p "$work")

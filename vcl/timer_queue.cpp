@@ -60,10 +60,16 @@ bool TimerQueue::FireNext(Millis limit) {
   }
   Schedule(timer, next);
   Changed();
+  if (observer_ != nullptr) {
+    observer_->TickStarting(timer, tick.due);
+  }
   if (runner_) {
     runner_(timer);
   } else if (timer.OnTimer) {
     timer.OnTimer(&timer);
+  }
+  if (observer_ != nullptr) {
+    observer_->TickFinished(timer);
   }
   return true;
 }

@@ -41,9 +41,22 @@ class SteadyClock : public Clock {
   SteadyClock();
   Millis Now() const override;
   void AdvanceTo(Millis) override {}
+  // The monotonic clock's reading (ns) at time `t` of this clock.
+  std::int64_t MonotonicNanosAt(Millis t) const { return originNanos_ + t * 1'000'000; }
 
  private:
   std::int64_t originNanos_;
+};
+
+// Told of every tick as it fires: the measuring tool's hook (bench/). Normal play sets none,
+// and then a tick costs one test of a null pointer.
+class TickObserver {
+ public:
+  virtual ~TickObserver() = default;
+  // Before the handler runs; `due` is when the tick was due on the queue's clock.
+  virtual void TickStarting(const TTimer& timer, Millis due) = 0;
+  // After the handler has returned.
+  virtual void TickFinished(const TTimer& timer) = 0;
 };
 
 class TimerQueue {
@@ -71,6 +84,7 @@ class TimerQueue {
   void SetHandlerRunner(HandlerRunner runner) { runner_ = std::move(runner); }
   // Told whenever the earliest due time may have changed, so a backend can re-arm its wake-up.
   void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+  void SetTickObserver(TickObserver* observer) { observer_ = observer; }
 
  private:
   struct Pending {
@@ -87,6 +101,7 @@ class TimerQueue {
   std::uint64_t seq_ = 0;
   HandlerRunner runner_;
   std::function<void()> onChange_;
+  TickObserver* observer_ = nullptr;
 };
 
 }  // namespace vcl

@@ -230,4 +230,30 @@ TEST(TimerQueue, ADestroyedTimerLeavesTheQueue) {
   EXPECT_FALSE(queue.NextDue().has_value());
 }
 
+// The measuring tool's hook sees each tick's due time before the handler and its end after.
+TEST(TimerQueue, ATickObserverBracketsEveryHandler) {
+  struct Recorder : vcl::TickObserver {
+    std::vector<std::string>* log;
+    void TickStarting(const TTimer& timer, Millis due) override {
+      log->push_back("start " + timer.Name + "@" + std::to_string(due));
+    }
+    void TickFinished(const TTimer& timer) override { log->push_back("end " + timer.Name); }
+  };
+  vcl::VirtualClock clock;
+  vcl::TimerQueue queue(clock);
+  std::vector<std::string> log;
+  Recorder recorder;
+  recorder.log = &log;
+  queue.SetTickObserver(&recorder);
+  TTimer timer(nullptr);
+  timer.Name = "A";
+  timer.Interval = 100;
+  timer.OnTimer = [&](vcl::TObject*) { log.push_back("handler"); };
+  timer.AttachQueue(&queue);
+  EXPECT_TRUE(queue.FireNext(250));
+  EXPECT_TRUE(queue.FireNext(250));
+  EXPECT_EQ(log, (std::vector<std::string>{"start A@100", "handler", "end A", "start A@200",
+                                           "handler", "end A"}));
+}
+
 }  // namespace

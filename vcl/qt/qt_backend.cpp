@@ -15,6 +15,7 @@
 #include "vcl/controls.h"
 #include "vcl/qt/key_delivery.h"
 #include "vcl/qt/look.h"
+#include "vcl/qt/pace_probe.h"
 #include "vcl/qt/widget_classes.h"
 #include "vcl/qt/widgets.h"
 
@@ -121,12 +122,15 @@ FormWindow* WindowOfForm(const TForm& form) {
   return dynamic_cast<FormWindow*>(WidgetOf(form));
 }
 
-void BuildControls(const TControl& container, QWidget& parentWidget) {
+void BuildControls(const TControl& container, QWidget& parentWidget, PaceProbe* probe) {
   for (TControl* child : container.Controls()) {
     std::unique_ptr<WidgetPeerBase> peer = BackendWidgetClasses().MakePeer(*child, parentWidget);
     QWidget* widget = peer != nullptr ? peer->Widget() : nullptr;
+    if (probe != nullptr && peer != nullptr) {
+      peer = probe->Watch(*child, std::move(peer));
+    }
     child->SetPeer(std::move(peer));
-    BuildControls(*child, widget != nullptr ? *widget : parentWidget);
+    BuildControls(*child, widget != nullptr ? *widget : parentWidget, probe);
   }
 }
 
@@ -200,10 +204,14 @@ QtBackend::QtBackend(int& argc, char** argv) {
   wake_->setSingleShot(true);
   wake_->setTimerType(Qt::PreciseTimer);
   QObject::connect(wake_.get(), &QTimer::timeout, [this] { Wake(); });
+  probe_ = PaceProbe::FromEnvironment([this](Millis t) { return clock_.MonotonicNanosAt(t); });
 }
 
 QtBackend::~QtBackend() {
   wake_.reset();
+  if (probe_ && Application != nullptr) {
+    Application->Timers().SetTickObserver(nullptr);
+  }
   // Forms still alive give their widgets back before the QApplication goes.
   DestroyWindows();
 }
@@ -223,13 +231,17 @@ void QtBackend::FormCreated(TForm& form) {
     }
   });
   form.SetPeer(std::make_unique<WidgetPeer<FormWindow>>(window));
-  BuildControls(form, *window);
+  BuildControls(form, *window, probe_.get());
   std::vector<QWidget*> stops;
   CollectTabStops(form, stops);
   for (std::size_t i = 1; i < stops.size(); ++i) {
     QWidget::setTabOrder(stops[i - 1], stops[i]);
   }
   windows_.emplace_back(window);
+  if (probe_ && Application != nullptr) {
+    Application->Timers().SetTickObserver(probe_.get());
+    probe_->WindowCreated(form, *window);
+  }
 }
 
 void QtBackend::FormShown(TForm& form) {
@@ -239,6 +251,9 @@ void QtBackend::FormShown(TForm& form) {
     window->show();
     window->raise();
     window->activateWindow();
+    if (probe_) {
+      probe_->WindowShown(form, *window);
+    }
   }
 }
 

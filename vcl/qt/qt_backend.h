@@ -20,6 +20,7 @@ class QWidget;
 namespace vcl::qt {
 
 class FormWindow;
+class PaceProbe;
 
 // Why no window can be opened, judged from the environment and the -platform argument before
 // Qt tries; nothing when a platform plugin may well work.
@@ -66,6 +67,7 @@ class QtBackend : public Backend {
   // Set while the component layer's window order follows an activation the window system
   // has already made: the window need not be raised again.
   bool followingActivation_ = false;
+  std::unique_ptr<PaceProbe> probe_;  // only for the measuring tool
 };
 
 // The widget that shows a control or a form, if it has one (hidden state edits have none).

@@ -16,6 +16,7 @@
 #include "vcl/qt/key_delivery.h"
 #include "vcl/qt/look.h"
 #include "vcl/qt/pace_probe.h"
+#include "vcl/qt/precise_wake.h"
 #include "vcl/qt/widget_classes.h"
 #include "vcl/qt/widgets.h"
 
@@ -200,10 +201,7 @@ QtBackend::QtBackend(int& argc, char** argv) {
   // The component layer says when the program ends, not the last window.
   QApplication::setQuitOnLastWindowClosed(false);
   DeliverKeysToForms(*app_);
-  wake_ = std::make_unique<QTimer>();
-  wake_->setSingleShot(true);
-  wake_->setTimerType(Qt::PreciseTimer);
-  QObject::connect(wake_.get(), &QTimer::timeout, [this] { Wake(); });
+  wake_ = std::make_unique<PreciseWake>([this] { Wake(); });
   probe_ = PaceProbe::FromEnvironment([this](Millis t) { return clock_.MonotonicNanosAt(t); });
 }
 
@@ -283,16 +281,16 @@ void QtBackend::TimersChanged() {
   const std::optional<Millis> due =
       Application != nullptr ? Application->Timers().NextDue() : std::nullopt;
   if (!due) {
-    wake_->stop();
+    wake_->Disarm();
     armedFor_.reset();
     return;
   }
-  if (armedFor_ == due && wake_->isActive()) {
+  if (armedFor_ == due && wake_->IsArmed()) {
     return;
   }
   armedFor_ = due;
-  const Millis delay = std::clamp<Millis>(*due - clock_.Now(), 0, INT_MAX);
-  wake_->start(static_cast<int>(delay));
+  // At the due time itself, not a whole millisecond after it.
+  wake_->ArmAt(clock_.MonotonicNanosAt(*due));
 }
 
 void QtBackend::Wake() {
@@ -313,7 +311,7 @@ void QtBackend::RunMessageLoop() {
     QApplication::exec();
   }
   quitRequested_ = false;
-  wake_->stop();
+  wake_->Disarm();
   armedFor_.reset();
   DestroyWindows();
 }

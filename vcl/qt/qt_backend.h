@@ -5,7 +5,6 @@
 
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@ namespace vcl::qt {
 
 class FormWindow;
 class PaceProbe;
+class PreciseWake;
 
 // Why no window can be opened, judged from the environment and the -platform argument before
 // Qt tries; nothing when a platform plugin may well work.
@@ -60,7 +60,7 @@ class QtBackend : public Backend {
 
   std::unique_ptr<QApplication> app_;
   SteadyClock clock_;
-  std::unique_ptr<QTimer> wake_;
+  std::unique_ptr<PreciseWake> wake_;
   std::optional<Millis> armedFor_;
   std::vector<QPointer<FormWindow>> windows_;
   bool quitRequested_ = false;

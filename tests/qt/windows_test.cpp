@@ -312,10 +312,31 @@ TEST_F(QtGame, OnlyTheButtonsTakeTheFocusInTabOrderAndStateEditsAreNeverShown) {
     for (TEdit* edit : edits) {
       EXPECT_EQ(WidgetOf(*edit), nullptr) << edit->Name;
     }
-    EXPECT_FALSE(WidgetOf(*frmMain->teki1)->isVisibleTo(race));
-    EXPECT_TRUE(WidgetOf(*frmMain->hasi1)->isVisibleTo(race));
-    frmMain->teki1->Visible = true;
-    EXPECT_TRUE(WidgetOf(*frmMain->teki1)->isVisibleTo(race));
+  });
+}
+
+// Panels are hidden and shown on every tick: what the window has painted must follow, with
+// what lies below showing where a panel was.
+TEST_F(QtGame, AHiddenPanelShowsWhatLiesBelowAndAShownOneItsColour) {
+  PlayGame([] {
+    frmMain->Show();
+    const TColor road = frmMain->dodai->Color;
+    frmMain->dodai->Color = clBlack;
+    EXPECT_EQ(CountInside(*frmMain, *frmMain->teki4, kRed), 0);
+    EXPECT_GT(CountInside(*frmMain, *frmMain->teki4, kBlack), 4000);
+    for (int round = 0; round < 2; ++round) {
+      frmMain->teki4->Visible = true;
+      EXPECT_GT(CountInside(*frmMain, *frmMain->teki4, kRed), 4000);
+      frmMain->teki4->Visible = false;
+      EXPECT_EQ(CountInside(*frmMain, *frmMain->teki4, kRed), 0);
+      EXPECT_GT(CountInside(*frmMain, *frmMain->teki4, kBlack), 4000);
+    }
+    // A colour written while hidden shows once the panel is shown.
+    frmMain->teki4->Color = clBlue;
+    EXPECT_EQ(CountInside(*frmMain, *frmMain->teki4, kBlue), 0);
+    frmMain->teki4->Visible = true;
+    EXPECT_GT(CountInside(*frmMain, *frmMain->teki4, kBlue), 4000);
+    frmMain->dodai->Color = road;
   });
 }
 

@@ -10,6 +10,7 @@
 #include "vcl/controls.h"
 #include "vcl/form.h"
 #include "vcl/qt/qt_backend.h"
+#include "vcl/qt/widgets.h"
 #include "vcl/timer.h"
 
 namespace vcl::qt {
@@ -105,7 +106,7 @@ void PaceProbe::WidgetChanged(QWidget& widget, bool visibilityChanged) {
   }
   QWidget* window = widget.window();
   // Writes that nothing on screen shows cause no repaint.
-  if (!window->isVisible() || (!widget.isVisible() && !visibilityChanged)) {
+  if (!window->isVisible() || (!IsDrawn(widget) && !visibilityChanged)) {
     return;
   }
   std::vector<QWidget*>& windows = open_[static_cast<std::size_t>(running_)].windows;

@@ -46,6 +46,23 @@ bool ChangesTextSize(const TFont& font, const PropertyBase& changed) {
 
 }  // namespace
 
+void Blankable::SetBlank(QWidget& widget, bool blank, bool opaque) {
+  if (blank == blank_ && applied_) {
+    return;
+  }
+  blank_ = blank;
+  applied_ = true;
+  // Blank, it is see-through, so that Qt paints what lies below in its place.
+  widget.setAttribute(Qt::WA_OpaquePaintEvent, opaque && !blank);
+  widget.setAttribute(Qt::WA_TransparentForMouseEvents, blank);
+  widget.update();
+}
+
+bool IsDrawn(const QWidget& widget) {
+  const auto* blankable = dynamic_cast<const Blankable*>(&widget);
+  return widget.isVisible() && (blankable == nullptr || !blankable->Blank());
+}
+
 TColor PanelBackground(const TPanel& panel) {
   const TControl* source = &panel;
   while (const auto* asPanel = dynamic_cast<const TPanel*>(source)) {
@@ -134,19 +151,39 @@ void FormWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-PanelWidget::PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), panel_(&panel) {
+PanelWidget::PanelWidget(TPanel& panel, QWidget* parent)
+    : QWidget(parent), panel_(&panel), blankable_(panel.Controls().empty()) {
   // Fills every pixel itself, so what lies below need not be painted first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setGeometry(panel.Left, panel.Top, panel.Width, panel.Height);
-  setVisible(panel.Visible);
+  SyncVisible();
+}
+
+void PanelWidget::SyncVisible() {
+  if (blankable_) {
+    setVisible(true);
+    SetBlank(*this, !panel_->Visible, true);
+  } else {
+    setVisible(panel_->Visible);
+  }
 }
 
 void PanelWidget::Sync(const PropertyBase& changed) {
-  if (panel_ == nullptr || SyncPlacement(*this, *panel_, changed)) {
+  if (panel_ == nullptr) {
     return;
   }
-  update();
+  if (changed.Is(panel_->Visible)) {
+    SyncVisible();
+    return;
+  }
+  if (SyncPlacement(*this, *panel_, changed)) {
+    return;
+  }
+  // A blank panel shows none of its looks: they are painted when it is shown again.
+  if (!Blank()) {
+    update();
+  }
   if (changed.Is(panel_->Color)) {
     TellBackgroundTakers(*panel_);
   }
@@ -154,13 +191,15 @@ void PanelWidget::Sync(const PropertyBase& changed) {
 
 void PanelWidget::ContainerColorChanged() {
   if (panel_ != nullptr && panel_->ParentBackground) {
-    update();
+    if (!Blank()) {
+      update();
+    }
     TellBackgroundTakers(*panel_);
   }
 }
 
 void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
-  if (panel_ == nullptr) {
+  if (panel_ == nullptr || Blank()) {
     return;
   }
   QPainter painter(this);
@@ -182,7 +221,12 @@ void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
 
 LabelWidget::LabelWidget(TLabel& label, QWidget* parent) : QWidget(parent), label_(&label) {
   FitGeometry();
-  setVisible(label.Visible);
+  SyncVisible();
+}
+
+void LabelWidget::SyncVisible() {
+  setVisible(true);
+  SetBlank(*this, !label_->Visible, false);
 }
 
 void LabelWidget::FitGeometry() {
@@ -204,19 +248,21 @@ void LabelWidget::Sync(const PropertyBase& changed) {
   }
   const TLabel& label = *label_;
   if (changed.Is(label.Visible)) {
-    setVisible(label.Visible);
+    SyncVisible();
   } else if (label.IsBounds(changed) || changed.IsAnyOf(label.Caption, label.AutoSize) ||
              ChangesTextSize(label.Font, changed)) {
     FitGeometry();
-    update();
-  } else if (changed.Is(label.Font.Color)) {
+    if (!Blank()) {
+      update();
+    }
+  } else if (changed.Is(label.Font.Color) && !Blank()) {
     update();
   }
   // Transparent: its own Color never shows.
 }
 
 void LabelWidget::paintEvent(QPaintEvent* /*event*/) {
-  if (label_ == nullptr) {
+  if (label_ == nullptr || Blank()) {
     return;
   }
   QPainter painter(this);

@@ -16,6 +16,27 @@ namespace vcl::qt {
 //   void ContainerColorChanged();            optional: the colour it may show through changed
 //   void Detach();                           the component goes: never touch it again
 
+// Leaf panels and labels take no input and hold no other control. Hidden, they stay mapped
+// and draw nothing, letting what lies below show and the pointer through: to unmap a widget
+// Qt asks the X server where the pointer is (a blocking round trip, the synthetic enter and
+// leave events), and the race window hides and shows ten panels a tick.
+class Blankable {
+ public:
+  bool Blank() const { return blank_; }
+
+ protected:
+  // Puts `widget` in the state its control's Visible asks for; `opaque` is how it paints
+  // when shown.
+  void SetBlank(QWidget& widget, bool blank, bool opaque);
+
+ private:
+  bool blank_ = false;
+  bool applied_ = false;
+};
+
+// Whether the widget's pixels show its control: shown by Qt and not a blank one.
+bool IsDrawn(const QWidget& widget);
+
 // A top-level window of the exact client size of its form.
 class FormWindow : public QWidget {
  public:
@@ -41,7 +62,7 @@ class FormWindow : public QWidget {
 
 // Its Color (or, taking the parent's background, the first opaque colour up the chain), a
 // raised one-pixel bevel and the caption centred.
-class PanelWidget : public QWidget {
+class PanelWidget : public QWidget, public Blankable {
  public:
   PanelWidget(TPanel& panel, QWidget* parent);
   void Sync(const PropertyBase& changed);
@@ -52,11 +73,13 @@ class PanelWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void SyncVisible();
   TPanel* panel_;
+  bool blankable_;  // set when it holds no other control
 };
 
 // Only its text, straight on what lies below; with AutoSize it is exactly as big as the text.
-class LabelWidget : public QWidget {
+class LabelWidget : public QWidget, public Blankable {
  public:
   LabelWidget(TLabel& label, QWidget* parent);
   void Sync(const PropertyBase& changed);
@@ -67,6 +90,7 @@ class LabelWidget : public QWidget {
 
  private:
   void FitGeometry();
+  void SyncVisible();
   TLabel* label_;
 };
 

@@ -86,6 +86,8 @@ class Probe:
 
     def __init__(self, argv, env, log_path):
         self.log_path = log_path
+        if os.path.exists(log_path):
+            os.remove(log_path)  # a line of an earlier run must not be taken for this one's
         self.exec_ns = now_ns()
         self.process = subprocess.Popen(argv, env=dict(env, VELTORA_PACE_LOG=log_path),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -175,10 +177,13 @@ def pace_figures(tick_list, since_ns):
     late = [(t[3] - t[2]) / 1e6 for t in at_pace]
     repaint = [(t[5] - t[3]) / 1e6 for t in at_pace if t[5] > 0]
     unseen = sum(1 for t in at_pace if t[5] < 0)
-    # Lost: a gap of one and a half paces or more between a timer's ticks; bunched: under half.
+    # Lost: a gap of one and a half paces or more between a timer's ticks; bunched: half a
+    # pace or less. The items' timer stops and starts with the obstacle cycle: not counted.
     lost = bunched = 0
     last = {}
     for name, interval, due, start, *_ in at_pace:
+        if name.endswith(".Tmaru"):
+            continue
         if name in last:
             gap = start - last[name]
             lost += gap >= 1.5 * interval * 1e6
@@ -305,8 +310,8 @@ def main():
                     ("game", [f"{build}/app/veltora"], "frame Form1"),
                     ("title", [f"{build}/bench/veltora-anchor_title"], "frame anchor")):
                 for place, env in (("offscreen", offscreen), ("xvfb", x_server.env)):
-                    ms, peak = startup_run(argv, env, f"{workdir}/start-{kind}-{place}.log",
-                                           pattern)
+                    ms, peak = startup_run(
+                        argv, env, f"{workdir}/start-{kind}-{place}-{index}.log", pattern)
                     starts[kind][place].append(ms)
                     if place == "xvfb":
                         memory[kind].append(peak)
@@ -315,6 +320,25 @@ def main():
     if not args.keep:
         shutil.rmtree(workdir)
 
+    start = {k: {p: statistics.median(v) for p, v in places.items()} for k, places in
+             starts.items()}
+    peak = {k: statistics.median(v) / 2**20 for k, v in memory.items()}
+    print(f"\npace: {args.runs} runs of {args.seconds:.0f} s, medians over the runs "
+          f"(ticks at 50 ms from the first 50 ms tick of the lane marks on)")
+    print("| figure | game | bare Qt anchor, same run | game / anchor |")
+    print("|---|---|---|---|")
+    if game_runs:
+        print_pace(game_runs, board_runs)
+    print(f"| exec → title's first frame, offscreen / Xvfb (ms, {args.startups} starts) | "
+          f"{start['game']['offscreen']:.1f} / {start['game']['xvfb']:.1f} | "
+          f"{start['title']['offscreen']:.1f} / {start['title']['xvfb']:.1f} | "
+          f"{start['game']['offscreen'] / start['title']['offscreen']:.2f} / "
+          f"{start['game']['xvfb'] / start['title']['xvfb']:.2f} |")
+    print(f"| peak memory at the title, Xvfb (MiB) | {peak['game']:.1f} | {peak['title']:.1f} | "
+          f"{peak['game'] / peak['title']:.2f} |")
+
+
+def print_pace(game_runs, board_runs):
     def med(runs, key):
         return statistics.median(run[key] for run in runs)
 
@@ -323,13 +347,6 @@ def main():
 
     late = ("late50", "late99", "lateMax")
     cpu_game, cpu_board = med(game_runs, "cpu"), med(board_runs, "cpu")
-    start = {k: {p: statistics.median(v) for p, v in places.items()} for k, places in
-             starts.items()}
-    peak = {k: statistics.median(v) / 2**20 for k, v in memory.items()}
-    print(f"\npace: {args.runs} runs of {args.seconds:.0f} s, medians over the runs "
-          f"(ticks at 50 ms from the first 50 ms tick of the lane marks on)")
-    print("| figure | game | bare Qt anchor, same run | game / anchor |")
-    print("|---|---|---|---|")
     print(f"| tick lateness p50 / p99 / max, 50 ms pace (ms) | {triple(game_runs, late)} | "
           f"{triple(board_runs, late)} | |")
     print(f"| lost / bunched ticks (sum over runs) | "
@@ -340,13 +357,6 @@ def main():
           f"{triple(board_runs, ('repaint50', 'repaint99'))} | |")
     print(f"| CPU at 50 ms pace, pointer over the window (% of a core) | {cpu_game:.2f} | "
           f"{cpu_board:.2f} | {cpu_game / cpu_board:.2f} |")
-    print(f"| exec → title's first frame, offscreen / Xvfb (ms, {args.startups} starts) | "
-          f"{start['game']['offscreen']:.1f} / {start['game']['xvfb']:.1f} | "
-          f"{start['title']['offscreen']:.1f} / {start['title']['xvfb']:.1f} | "
-          f"{start['game']['offscreen'] / start['title']['offscreen']:.2f} / "
-          f"{start['game']['xvfb'] / start['title']['xvfb']:.2f} |")
-    print(f"| peak memory at the title, Xvfb (MiB) | {peak['game']:.1f} | {peak['title']:.1f} | "
-          f"{peak['game'] / peak['title']:.2f} |")
 
 
 if __name__ == "__main__":

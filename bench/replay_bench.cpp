@@ -1,6 +1,13 @@
 // Replaying must run far faster than the game's own time: virtual seconds per real second.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -56,6 +63,55 @@ void BM_ReplayRaceHour(benchmark::State& state) {
   Replay(state, script, 3600);
 }
 BENCHMARK(BM_ReplayRaceHour)->Unit(benchmark::kMillisecond);
+
+// A long script of play as a player's hands make it: into the race, then steering presses
+// and short waits in a random mix, a dump at the end.
+std::string LongScript(int lines) {
+  std::string script = "click Form1.Button1\nclick frmMain.btnstart\n";
+  const char* const moves[] = {"click frmMain.Button1\n", "click frmMain.Button2\n", "wait 50\n",
+                               "wait 100\n"};
+  std::minstd_rand pick(1);
+  for (int i = 2; i < lines - 1; ++i) {
+    script += moves[pick() % 4];
+  }
+  return script + "dump\n";
+}
+
+// The replay tool's peak memory for a script of 360 000 lines: the real program run as a
+// process of its own, its peak resident size as the kernel counts it when it ends.
+void BM_ReplayMemory360kLines(benchmark::State& state) {
+  constexpr int kLines = 360'000;
+  char path[] = "/tmp/veltora-bench-script-XXXXXX";
+  const int fd = mkstemp(path);
+  const std::string script = LongScript(kLines);
+  if (fd < 0 || write(fd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) {
+    state.SkipWithError("cannot write the script");
+    return;
+  }
+  close(fd);
+  long peakKiB = 0;
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) {
+      freopen("/dev/null", "w", stdout);
+      execl(VELTORA_REPLAY_BINARY, "veltora-replay", "--start", "2026-07-04T12:00:00", path,
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the replay failed");
+      break;
+    }
+    peakKiB = std::max(peakKiB, usage.ru_maxrss);
+  }
+  unlink(path);
+  state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024;
+  state.counters["script_MiB"] = static_cast<double>(script.size()) / (1024 * 1024);
+}
+BENCHMARK(BM_ReplayMemory360kLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One `dump` of the whole game once its keys are known (the runner finds them once).
 void BM_DumpText(benchmark::State& state) {

@@ -22,7 +22,9 @@ constexpr vcl::Millis kMostWaited = 60 * 60 * 1000;
 
 vcl::Millis TotalWait(std::string_view text) {
   vcl::Millis total = 0;
-  for (const veltora::replay::Command& command : veltora::replay::ParseScript(text).commands) {
+  const veltora::replay::Script script = veltora::replay::ParseScript(text);
+  for (const veltora::replay::Script::Step& step : script.steps) {
+    const veltora::replay::Command& command = script.commands[step.command];
     if (command.kind == veltora::replay::CommandKind::Wait) {
       total += command.ms;  // at most 15 digits each: no overflow for a fuzzer's input
       if (total > kMostWaited) {

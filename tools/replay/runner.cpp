@@ -47,7 +47,7 @@ void Runner::OpenBox() {
 }
 
 int Runner::CurrentLine() const {
-  return next_ == 0 ? 0 : script_.commands[next_ - 1].line;
+  return next_ == 0 ? 0 : script_.steps[next_ - 1].line;
 }
 
 void Runner::FlushOutput() {
@@ -81,12 +81,13 @@ bool Runner::Done() const {
 
 void Runner::ReadCommands() {
   while (!Done()) {
-    if (next_ == script_.commands.size()) {
+    if (next_ == script_.steps.size()) {
       // With a box open this also unwinds every level: nothing more is read or fired.
       outcome_ = Outcome::Ended;
       return;
     }
-    if (!Execute(script_.commands[next_++])) {
+    const Script::Step& step = script_.steps[next_++];
+    if (!Execute(script_.commands[step.command], step.line)) {
       return;
     }
   }
@@ -95,20 +96,20 @@ void Runner::ReadCommands() {
   }
 }
 
-bool Runner::Execute(const Command& command) {
+bool Runner::Execute(const Command& command, int line) {
   switch (command.kind) {
     case CommandKind::Wait:
-      Wait(command);
+      Wait(command, line);
       break;
     case CommandKind::Click:
-      Click(command);
+      Click(command, line);
       break;
     case CommandKind::Close:
-      Close(command);
+      Close(command, line);
       break;
     case CommandKind::Ok:
       if (vcl::Application->OpenMessageBoxes().empty()) {
-        EndWith(Outcome::Failed, std::to_string(command.line) + ": no message box is open");
+        EndWith(Outcome::Failed, std::to_string(line) + ": no message box is open");
       }
       return false;
     case CommandKind::Set:
@@ -130,12 +131,11 @@ bool Runner::Execute(const Command& command) {
   return true;
 }
 
-void Runner::Wait(const Command& command) {
+void Runner::Wait(const Command& command, int line) {
   // The clock never goes back: a wait inside a box may already have passed this target.
   const vcl::Millis target = backend_.Now() + command.ms;
   if (target > backend_.ClockEnd()) {
-    return EndWith(Outcome::ClockEnded,
-                   std::to_string(command.line) + ": the clock would pass 9999-12-31");
+    return EndWith(Outcome::ClockEnded, std::to_string(line) + ": the clock would pass 9999-12-31");
   }
   vcl::TimerQueue& timers = vcl::Application->Timers();
   while (!Done() && timers.FireNext(target)) {
@@ -145,32 +145,32 @@ void Runner::Wait(const Command& command) {
   }
 }
 
-void Runner::Click(const Command& command) {
+void Runner::Click(const Command& command, int line) {
   if (!vcl::Application->OpenMessageBoxes().empty()) {
-    return Ignore(command, "a message box is open");
+    return Ignore(line, "a message box is open");
   }
   if (!command.window->Visible) {
-    return Ignore(command, command.form + " is not shown");
+    return Ignore(line, command.form + " is not shown");
   }
   auto& button = static_cast<vcl::TButton&>(*command.component);
   if (!button.Visible) {
-    return Ignore(command, command.form + "." + command.control + " is not visible");
+    return Ignore(line, command.form + "." + command.control + " is not visible");
   }
   // As a click on a real window: it comes to the front, then the handler runs.
   vcl::Application->BringToFront(*command.window);
   button.Click();
 }
 
-void Runner::Close(const Command& command) {
+void Runner::Close(const Command& command, int line) {
   if (!vcl::Application->OpenMessageBoxes().empty()) {
-    return Ignore(command, "a message box is open");
+    return Ignore(line, "a message box is open");
   }
   command.window->Close();
 }
 
-void Runner::Ignore(const Command& command, std::string_view reason) {
+void Runner::Ignore(int line, std::string_view reason) {
   FlushOutput();
-  err_ << "ignored: " << command.line << ": " << reason << '\n';
+  err_ << "ignored: " << line << ": " << reason << '\n';
 }
 
 void Runner::ReportError(const std::string& message) {

@@ -51,13 +51,14 @@ class Runner {
  private:
   // Runs commands until the script stops, or until an `ok` closes the box this level is in.
   void ReadCommands();
-  // False when the command was an `ok` that closes the innermost box.
-  bool Execute(const Command& command);
+  // False when the command was an `ok` that closes the innermost box. `line` is where the
+  // script says it.
+  bool Execute(const Command& command, int line);
   void OpenBox();
-  void Wait(const Command& command);
-  void Click(const Command& command);
-  void Close(const Command& command);
-  void Ignore(const Command& command, std::string_view reason);
+  void Wait(const Command& command, int line);
+  void Click(const Command& command, int line);
+  void Close(const Command& command, int line);
+  void Ignore(int line, std::string_view reason);
   void ReportError(const std::string& message);
   // Flushes the output, so that what goes to the error stream next comes after it.
   void FlushOutput();

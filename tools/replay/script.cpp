@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 
 #include "vcl/controls.h"
 
@@ -325,33 +326,58 @@ std::optional<int> FirstNonUtf8Line(std::string_view text) {
 }
 
 Script ParseScript(std::string_view text) {
-  Script script;
-  int line = 0;
+  ScriptParser parser;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t end = std::min(text.find('\n', pos), text.size());
-    std::string_view content = text.substr(pos, end - pos);
+    parser.AddLine(text.substr(pos, end - pos));
     pos = end + 1;
-    ++line;
-    if (!content.empty() && content.back() == '\r') {
-      content.remove_suffix(1);
-    }
-    LineParser(script, line).Parse(content);
   }
-  return script;
+  return parser.Finish();
+}
+
+void ScriptParser::AddLine(std::string_view text) {
+  ++line_;
+  if (nonUtf8Line_) {
+    return;
+  }
+  // A '\n' never stands inside a UTF-8 sequence, so the check can go line by line.
+  if (FirstNonUtf8Line(text)) {
+    nonUtf8Line_ = line_;
+    return;
+  }
+  if (!text.empty() && text.back() == '\r') {
+    text.remove_suffix(1);
+  }
+  if (const auto seen = known_.find(text); seen != known_.end()) {
+    script_.steps.push_back({seen->second, line_});
+    return;
+  }
+  const std::size_t before = script_.commands.size();
+  LineParser(script_, line_).Parse(text);
+  if (script_.commands.size() > before) {
+    const auto index = static_cast<std::uint32_t>(before);
+    known_.emplace(text, index);
+    script_.steps.push_back({index, line_});
+  }
 }
 
 void ResolveScript(Script& script, const std::vector<std::unique_ptr<vcl::TForm>>& forms) {
-  std::vector<Command> resolved;
-  resolved.reserve(script.commands.size());
+  std::vector<std::optional<std::string>> problems;
+  problems.reserve(script.commands.size());
   for (Command& command : script.commands) {
-    if (auto problem = Resolve(command, forms)) {
-      script.problems.push_back({command.line, std::move(*problem)});
+    problems.push_back(Resolve(command, forms));
+  }
+  // Every line of a command that cannot run is reported; the others stay, in order.
+  std::size_t kept = 0;
+  for (const Script::Step& step : script.steps) {
+    if (const auto& problem = problems[step.command]) {
+      script.problems.push_back({step.line, *problem});
     } else {
-      resolved.push_back(std::move(command));
+      script.steps[kept++] = step;
     }
   }
-  script.commands = std::move(resolved);
+  script.steps.resize(kept);
   std::stable_sort(script.problems.begin(), script.problems.end(),
                    [](const Problem& a, const Problem& b) { return a.line < b.line; });
 }

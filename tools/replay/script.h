@@ -1,10 +1,13 @@
 // Replay scripts: one command a line, read and checked in full before anything runs.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "vcl/component_class.h"
@@ -40,7 +43,15 @@ struct Problem {
 };
 
 struct Script {
+  // Each different command once, with the line it first stands on: a long script repeats a
+  // few commands many times, and a step costs 8 bytes where a command costs some hundreds.
   std::vector<Command> commands;
+  // The script in its order: which of the commands, on which line.
+  struct Step {
+    std::uint32_t command = 0;
+    int line = 0;
+  };
+  std::vector<Step> steps;
   std::vector<Problem> problems;  // in line order
 };
 
@@ -54,8 +65,32 @@ std::string Quoted(std::string_view text);
 std::optional<int> FirstNonUtf8Line(std::string_view text);
 
 // Splits the text into commands and checks what needs no window: the command words, the
-// number of words, the milliseconds of `wait`.
+// number of words, the milliseconds of `wait`. Lines of the same text share one command.
 Script ParseScript(std::string_view text);
+
+// The same, fed one line at a time as the text is read, so that the whole text need never be
+// held: the UTF-8 check and the parse go line by line.
+class ScriptParser {
+ public:
+  // One line, without its '\n'.
+  void AddLine(std::string_view text);
+  // The first line that is not UTF-8; from there on lines are no longer parsed.
+  std::optional<int> NonUtf8Line() const { return nonUtf8Line_; }
+  Script Finish() { return std::move(script_); }
+
+ private:
+  Script script_;
+  int line_ = 0;
+  std::optional<int> nonUtf8Line_;
+  // The lines seen so far that made a command, and which command; found by a view.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> known_;
+};
 
 // Names each command's window, control and property among the created forms, and checks that
 // a clicked control is a button and that a `set` value fits its property.

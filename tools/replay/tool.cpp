@@ -5,7 +5,6 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -62,8 +61,39 @@ int Field(std::string_view text, std::size_t from, std::size_t count) {
   return value;
 }
 
+// Cuts what is read into lines for the parser; a line may come in many pieces.
+class LineFeeder {
+ public:
+  explicit LineFeeder(ScriptParser& parser) : parser_(parser) {}
+  void Take(std::string_view chunk) {
+    std::size_t end = 0;
+    while ((end = chunk.find('\n')) != std::string_view::npos) {
+      if (pending_.empty()) {
+        parser_.AddLine(chunk.substr(0, end));
+      } else {
+        pending_.append(chunk.substr(0, end));
+        parser_.AddLine(pending_);
+        pending_.clear();
+      }
+      chunk.remove_prefix(end + 1);
+    }
+    pending_.append(chunk);
+  }
+  // The last line, when the text does not end in '\n'.
+  void Finish() {
+    if (!pending_.empty()) {
+      parser_.AddLine(pending_);
+      std::string().swap(pending_);
+    }
+  }
+
+ private:
+  ScriptParser& parser_;
+  std::string pending_;
+};
+
 // Reads the whole of a SCRIPT file; false with the reason when it cannot be read.
-bool ReadFile(const std::string& path, std::string& text, std::string& reason) {
+bool ReadFile(const std::string& path, LineFeeder& feeder, std::string& reason) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     reason = std::strerror(errno);
@@ -72,7 +102,7 @@ bool ReadFile(const std::string& path, std::string& text, std::string& reason) {
   char buffer[65536];
   std::size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    text.append(buffer, got);
+    feeder.Take(std::string_view(buffer, got));
   }
   // A directory opens but does not read.
   const bool failed = std::ferror(file) != 0;
@@ -85,10 +115,16 @@ bool ReadFile(const std::string& path, std::string& text, std::string& reason) {
 
 // Reads the whole of a stream; false with the reason when it cannot be read (closed, a
 // directory). The stream's buffer may throw on a failed read, before the stream's state says so.
-bool ReadStream(std::istream& in, std::string& text, std::string& reason) {
+bool ReadStream(std::istream& in, LineFeeder& feeder, std::string& reason) {
   errno = 0;
   try {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (std::streambuf* source = in.rdbuf()) {
+      char buffer[65536];
+      std::streamsize got = 0;
+      while ((got = source->sgetn(buffer, sizeof buffer)) > 0) {
+        feeder.Take(std::string_view(buffer, static_cast<std::size_t>(got)));
+      }
+    }
   } catch (const std::exception&) {
     in.setstate(std::ios::badbit);
   }
@@ -133,20 +169,23 @@ int PrintUsage(std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-// The text of the script; false, with why it cannot be had (a bad command line), when it
-// cannot be read or is not UTF-8.
-bool ReadScriptText(const std::string& script, std::istream& in, std::string& text,
-                    std::string& problem) {
+// The script, read and parsed line by line; false, with why it cannot be had (a bad command
+// line), when it cannot be read or is not UTF-8.
+bool ReadScript(const std::string& script, std::istream& in, Script& parsed, std::string& problem) {
   const std::string name = script == "-" ? "standard input" : script;
   std::string reason;
-  if (!(script == "-" ? ReadStream(in, text, reason) : ReadFile(script, text, reason))) {
+  ScriptParser parser;
+  LineFeeder feeder(parser);
+  if (!(script == "-" ? ReadStream(in, feeder, reason) : ReadFile(script, feeder, reason))) {
     problem = "cannot read " + name + ": " + reason;
     return false;
   }
-  if (const auto line = FirstNonUtf8Line(text)) {
+  feeder.Finish();
+  if (const auto line = parser.NonUtf8Line()) {
     problem = name + ": line " + std::to_string(*line) + " is not UTF-8";
     return false;
   }
+  parsed = parser.Finish();
   return true;
 }
 
@@ -326,8 +365,8 @@ int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& o
   }
 
   // The script is read and checked in full before the program starts.
-  std::string text;
-  if (std::string problem; !ReadScriptText(options.script, in, text, problem)) {
+  Script script;
+  if (std::string problem; !ReadScript(options.script, in, script, problem)) {
     err << "veltora-replay: " << problem << '\n';
     return 2;
   }
@@ -339,7 +378,7 @@ int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& o
   PictureBackend* const drawing = pictures.get();
   std::unique_ptr<vcl::headless::HeadlessBackend> backend =
       pictures ? std::move(pictures) : std::make_unique<vcl::headless::HeadlessBackend>(start);
-  return ScriptRun(ParseScript(text), std::move(backend), drawing, out, err).Run(startUp);
+  return ScriptRun(std::move(script), std::move(backend), drawing, out, err).Run(startUp);
 }
 
 }  // namespace veltora::replay

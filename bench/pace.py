@@ -197,6 +197,16 @@ def pace_figures(tick_list, since_ns):
     }
 
 
+def buttons_of(probe):
+    """Where each button is in its window: {"Form.Button": (x, y, width, height)}."""
+    buttons = {}
+    for line in probe.lines():
+        if line.startswith("button "):
+            name, *box = line.split()[1:]
+            buttons[name] = tuple(map(int, box))
+    return buttons
+
+
 def click(x_server, origin, button):
     x, y, w, h = button
     # No --sync: it waits for a motion, and there is none when the pointer is already there.
@@ -216,16 +226,13 @@ def pace_run(build, seconds, workdir, index):
         anchor_window = int(anchor.wait_for(r"window anchor (\d+)")[1])
         anchor.wait_for(r"frame anchor ")
         time.sleep(0.3)
-        buttons = {}
-        for line in game.lines():
-            if line.startswith("button "):
-                name, *box = line.split()[1:]
-                buttons[name] = tuple(map(int, box))
         title_window = int(game.wait_for(r"window Form1 (\d+)")[1])
-        click(game_x, game_x.window_origin(title_window), buttons["Form1.Button1"])
+        click(game_x, game_x.window_origin(title_window), buttons_of(game)["Form1.Button1"])
         race_window = int(game.wait_for(r"window frmMain (\d+)")[1])
         game.wait_for(r"frame frmMain ")
         time.sleep(0.3)
+        # A window's buttons are logged once its widgets are made, at its first show.
+        buttons = buttons_of(game)
         race = game_x.window_origin(race_window)
         click(game_x, race, buttons["frmMain.btnstart"])
         for _ in range(TRIGGER_PRESSES):

@@ -185,6 +185,12 @@ std::optional<std::string> MissingDisplay(int argc, char** argv) {
 }
 
 QWidget* WidgetOf(const TComponent& component) {
+  const TForm* form = component.OwnerForm();
+  if (component.Peer() == nullptr && form != nullptr && form != &component) {
+    if (FormWindow* window = WindowOfForm(*form)) {
+      window->EnsureControls();
+    }
+  }
   const auto* peer = dynamic_cast<const WidgetPeerBase*>(component.Peer());
   return peer != nullptr ? peer->Widget() : nullptr;
 }
@@ -229,21 +235,26 @@ void QtBackend::FormCreated(TForm& form) {
     }
   });
   form.SetPeer(std::make_unique<WidgetPeer<FormWindow>>(window));
-  BuildControls(form, *window, probe_.get());
-  std::vector<QWidget*> stops;
-  CollectTabStops(form, stops);
-  for (std::size_t i = 1; i < stops.size(); ++i) {
-    QWidget::setTabOrder(stops[i - 1], stops[i]);
-  }
+  window->SetControlsBuilder([this, &form](FormWindow& built) {
+    BuildControls(form, built, probe_.get());
+    std::vector<QWidget*> stops;
+    CollectTabStops(form, stops);
+    for (std::size_t i = 1; i < stops.size(); ++i) {
+      QWidget::setTabOrder(stops[i - 1], stops[i]);
+    }
+    if (probe_) {
+      probe_->WindowCreated(form, built);
+    }
+  });
   windows_.emplace_back(window);
   if (probe_ && Application != nullptr) {
     Application->Timers().SetTickObserver(probe_.get());
-    probe_->WindowCreated(form, *window);
   }
 }
 
 void QtBackend::FormShown(TForm& form) {
   if (FormWindow* window = WindowOfForm(form)) {
+    window->EnsureControls();
     const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
     window->PlaceOnFirstShow(mainForm != nullptr ? WidgetOf(*mainForm) : nullptr);
     window->show();

@@ -45,9 +45,22 @@ class FormWindow : public QWidget {
 
   TForm* Form() const { return form_; }
   void Sync(const PropertyBase& changed);
-  void Detach() { form_ = nullptr; }
+  void Detach() {
+    form_ = nullptr;
+    build_ = nullptr;
+  }
   // Places the window as its form's Position says, the first time it is shown.
   void PlaceOnFirstShow(const QWidget* mainWindow);
+  // The widgets of the form's controls are made when first needed (the window is shown, or
+  // one of them is asked for): a window that stays hidden costs no widgets and loads no fonts.
+  void SetControlsBuilder(std::function<void(FormWindow&)> build) { build_ = std::move(build); }
+  void EnsureControls() {
+    if (build_) {
+      auto build = std::move(build_);
+      build_ = nullptr;
+      build(*this);
+    }
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -57,6 +70,7 @@ class FormWindow : public QWidget {
  private:
   TForm* form_;
   std::function<void(TForm&)> activated_;
+  std::function<void(FormWindow&)> build_;
   bool placed_ = false;
 };
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: once as released with g++, once with
-# clang, once more built with AddressSanitizer and UndefinedBehaviorSanitizer (any report fails
-# the run), then the fuzz targets built with clang, each for a short fixed number of runs on
-# its seed corpus (fuzz/README.md), and last builds the Debian package and tries it. Every
-# build treats warnings as errors.
+# Installs what is missing, builds and runs every test: once as released with g++ (then
+# clang-tidy on the production code: any finding fails), once with clang, once more built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run), then the fuzz
+# targets built with clang, each for a short fixed number of runs on its seed corpus
+# (fuzz/README.md), and last builds the Debian package and tries it. Every build treats
+# warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -20,6 +21,9 @@ run_suite() {
 
 echo "== tests"
 run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DVELTORA_WERROR=ON
+
+echo "== clang-tidy on the production code"
+scripts/tidy.sh build-test
 
 echo "== tests built with clang"
 run_suite build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -56,7 +56,7 @@ struct PublishedProperty {
   std::function<Reader(const TComponent&)> readerFor;
   // The Property object behind the entry, if there is one.
   std::function<const PropertyBase*(const TComponent&)> propertyOf;
-  std::function<void(TComponent&, TNotifyEvent)> bindEvent;  // events only
+  std::function<void(TComponent&, const TNotifyEvent&)> bindEvent;  // events only
 
   bool Dumped() const { return use == PropertyUse::Dumped && !isEvent && readerFor; }
   bool Readable() const { return static_cast<bool>(readerFor); }
@@ -121,8 +121,8 @@ class ComponentClass {
     PublishedProperty entry;
     entry.name = std::move(name);
     entry.isEvent = true;
-    entry.bindEvent = [member](TComponent& c, TNotifyEvent handler) {
-      dynamic_cast<C&>(c).*member = std::move(handler);
+    entry.bindEvent = [member](TComponent& c, const TNotifyEvent& handler) {
+      dynamic_cast<C&>(c).*member = handler;
     };
     return Add(std::move(entry));
   }

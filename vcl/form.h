@@ -120,7 +120,8 @@ class Published {
 }  // namespace vcl
 
 // Declares a published field named after the layout's component: VCL_PUBLISHED(TPanel, dodai);
-#define VCL_PUBLISHED(Class, name)      \
-  ::vcl::Published<::vcl::Class> name { \
-    this, #name                         \
+// (The arguments are a class name and a field name: parentheses around them would not parse.)
+#define VCL_PUBLISHED(Class, name)                                               \
+  ::vcl::Published<::vcl::Class> name { /* NOLINT(bugprone-macro-parentheses) */ \
+    this, #name                                                                  \
   }

@@ -81,8 +81,8 @@ std::chrono::seconds UtcOffsetAt(TDateTime instant) {
 
 TDateTime EncodeLocalDateTime(int year, int month, int day, int hour, int minute, int second) {
   using namespace std::chrono;
-  const sys_days date{std::chrono::year(year) / static_cast<unsigned>(month) /
-                      static_cast<unsigned>(day)};
+  const sys_days date{std::chrono::year(year) / std::chrono::month(static_cast<unsigned>(month)) /
+                      std::chrono::day(static_cast<unsigned>(day))};
   // The local reading taken as if it were UTC, then moved by the offset in force then; a
   // second look settles a reading near a change of the zone's offset.
   const TDateTime asUtc = date + hours(hour) + minutes(minute) + seconds(second);

@@ -152,7 +152,7 @@ void Runner::Click(const Command& command, int line) {
   if (!command.window->Visible) {
     return Ignore(line, command.form + " is not shown");
   }
-  auto& button = static_cast<vcl::TButton&>(*command.component);
+  auto& button = dynamic_cast<vcl::TButton&>(*command.component);
   if (!button.Visible) {
     return Ignore(line, command.form + "." + command.control + " is not visible");
   }

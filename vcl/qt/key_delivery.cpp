@@ -26,7 +26,7 @@ class KeyFilter : public QObject {
     auto* widget = qobject_cast<QWidget*>(watched);
     auto* window = widget != nullptr ? dynamic_cast<FormWindow*>(widget->window()) : nullptr;
     TForm* form = window != nullptr ? window->Form() : nullptr;
-    const auto& keyEvent = static_cast<const QKeyEvent&>(*event);
+    const auto& keyEvent = dynamic_cast<const QKeyEvent&>(*event);
     const std::optional<TKey> key = KeyOf(keyEvent);
     if (form == nullptr || !key) {
       return false;

@@ -68,7 +68,7 @@ QString FontChooser::FamilyFor(std::string_view layoutName) {
   if (substitute == nullptr) {
     return QString::fromUtf8(layoutName.data(), static_cast<qsizetype>(layoutName.size()));
   }
-  const QString wanted = QString::fromUtf8(substitute->family);
+  QString wanted = QString::fromUtf8(substitute->family);
   if (installed_.contains(wanted, Qt::CaseInsensitive)) {
     return wanted;
   }
@@ -86,7 +86,7 @@ QString FontChooser::FamilyFor(std::string_view layoutName) {
     warnings_ << "using '" << nearest.toStdString() << "' instead\n";
   }
   warnings_.flush();
-  const QString family = nearest.isEmpty() ? wanted : nearest;
+  QString family = nearest.isEmpty() ? wanted : nearest;
   chosen_.emplace(key, family);
   return family;
 }

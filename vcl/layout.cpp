@@ -154,7 +154,7 @@ class Parser {
     for (;;) {
       const auto dot = dotted.find('.');
       if (!IsIdentifier(dotted.substr(0, dot))) {
-        Fail("'" + property.name + "' is not a property name");
+        Fail(Quoted(property.name) + " is not a property name");
       }
       if (dot == std::string_view::npos) {
         break;
@@ -291,7 +291,7 @@ std::string DescribeLayoutValue(const LayoutValue& value) {
     case LayoutValue::Kind::Integer:
       return std::to_string(value.integer);
     case LayoutValue::Kind::String:
-      return "'" + value.text + "'";
+      return Quoted(value.text);
     case LayoutValue::Kind::Identifier:
       return value.text;
     case LayoutValue::Kind::Set: {

@@ -104,6 +104,8 @@ TEST_P(SameRunWithPictures, PrintsTheSameAndSavesAPicturePerShownWindowAndBox) {
   const auto pictured = RunExecutable(With(With(kStart, {"--pictures", dir}), script), input);
   EXPECT_EQ(pictured.status, plain.status) << pictured.err;
   EXPECT_EQ(pictured.out, plain.out);
+  // Nothing is said of the pictures either.
+  EXPECT_EQ(pictured.err, plain.err);
   EXPECT_EQ(FilesIn(dir), ExpectedFiles(ParseDumps(plain.out)));
 }
 

@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <utility>
 #include <vector>
@@ -52,6 +54,35 @@ void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
   }
 }
+
+// Qt wants a private runtime folder and says so on standard error when there is none; the
+// offscreen platform keeps nothing there. Without one, a fresh folder stands in while the
+// pictures are made, so that standard error is as without them.
+class RuntimeFolder {
+ public:
+  RuntimeFolder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+      return;
+    }
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "veltora-replay-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+      qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(path_));
+    }
+  }
+  ~RuntimeFolder() {
+    if (!path_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
+  }
+  RuntimeFolder(const RuntimeFolder&) = delete;
+  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+ private:
+  std::string path_;
+};
 
 // The offscreen platform at one pixel per pixel, whatever the environment asks for.
 std::unique_ptr<vcl::qt::QtBackend> OpenOffscreen(int& argc, char** argv) {
@@ -187,6 +218,7 @@ class QtPictureBackend final : public PictureBackend {
 
   std::string dir_;
   std::ostream& err_;
+  RuntimeFolder runtimeFolder_;  // outlives the application
   // Qt keeps a reference to the argument count for the application's life.
   int argc_ = 1;
   char name_[16] = "veltora-replay";

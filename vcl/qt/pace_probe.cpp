@@ -162,8 +162,10 @@ void PaceProbe::RepaintEnded(QWidget* window) {
 }
 
 bool PaceProbe::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::UpdateRequest && !forwarding_ && running_ < 0) {
-    auto* window = static_cast<QWidget*>(watched);
+  // Watched are each form's window and, until its first expose, the window's handle.
+  QWidget* const window =
+      event->type() == QEvent::UpdateRequest ? qobject_cast<QWidget*>(watched) : nullptr;
+  if (window != nullptr && !forwarding_ && running_ < 0) {
     // Painting and flushing happen inside this event: deliver it now to see it end.
     forwarding_ = true;
     watched->event(event);
@@ -171,9 +173,10 @@ bool PaceProbe::eventFilter(QObject* watched, QEvent* event) {
     RepaintEnded(window);
     return true;
   }
-  if (event->type() == QEvent::Expose && !forwarding_) {
+  QWindow* const handle =
+      event->type() == QEvent::Expose ? qobject_cast<QWindow*>(watched) : nullptr;
+  if (handle != nullptr && !forwarding_) {
     // The window system's first expose paints the whole first frame, within the event.
-    auto* handle = static_cast<QWindow*>(watched);
     forwarding_ = true;
     static_cast<QObject*>(handle)->event(event);
     forwarding_ = false;

@@ -82,6 +82,21 @@ TEST(CommandLine, NotUtf8NamesTheLine) {
   EXPECT_EQ(result.err, "veltora-replay: standard input: line 3 is not UTF-8\n");
 }
 
+// A script's path is named whole in a message, with what would not show escaped visibly.
+TEST(CommandLine, MessagesNameTheScriptsPathSafely) {
+  const std::string name = "run\x1B[2J\n" + std::string(50, 'x') + "\xFF.txt";
+  const std::string shown = "run\\x1B[2J\\n" + std::string(50, 'x') + "\\xFF.txt";
+  const std::string path = WriteTempFile(name, "dump\n\xC3\x28\n");
+  const std::string folder = path.substr(0, path.size() - name.size());
+  const auto notUtf8 = RunExecutable({path});
+  EXPECT_EQ(notUtf8.status, 2);
+  EXPECT_EQ(notUtf8.err, "veltora-replay: " + folder + shown + ": line 2 is not UTF-8\n");
+  const auto missing = RunExecutable({path + "\r"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err.rfind("veltora-replay: cannot read " + folder + shown + "\\r: ", 0), 0u)
+      << missing.err;
+}
+
 // Standard input that cannot be read is a bad command line; nothing runs.
 TEST(CommandLine, UnreadableStandardInputExitsWithTwo) {
   for (const Stream in : {Stream::Closed, Stream::Directory}) {

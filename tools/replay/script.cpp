@@ -93,6 +93,26 @@ void AppendVisible(std::string& out, std::string_view utf8, std::uint32_t code) 
   }
 }
 
+// Appends `text` with each character visible (bytes that are not UTF-8 as \xHH), cut after
+// `most` characters with "…".
+void AppendEscaped(std::string& out, std::string_view text, int most) {
+  int characters = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (characters == most) {
+      out += "…";
+      return;
+    }
+    ++characters;
+    if (const auto point = DecodeAt(text, i)) {
+      AppendVisible(out, text.substr(i, point->length), point->code);
+      i += point->length;
+    } else {
+      out.append("\\x").append(Hex(static_cast<unsigned char>(text[i]), 2));
+      ++i;
+    }
+  }
+}
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -293,23 +313,15 @@ std::optional<std::string> Resolve(Command& command,
 
 std::string Quoted(std::string_view text) {
   std::string quoted(1, '\'');
-  int characters = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (characters == kQuotedLength) {
-      quoted += "…";
-      break;
-    }
-    ++characters;
-    if (const auto point = DecodeAt(text, i)) {
-      AppendVisible(quoted, text.substr(i, point->length), point->code);
-      i += point->length;
-    } else {
-      quoted.append("\\x").append(Hex(static_cast<unsigned char>(text[i]), 2));
-      ++i;
-    }
-  }
+  AppendEscaped(quoted, text, kQuotedLength);
   quoted += '\'';
   return quoted;
+}
+
+std::string Escaped(std::string_view text) {
+  std::string escaped;
+  AppendEscaped(escaped, text, std::numeric_limits<int>::max());
+  return escaped;
 }
 
 std::optional<int> FirstNonUtf8Line(std::string_view text) {

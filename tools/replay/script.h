@@ -61,6 +61,10 @@ struct Script {
 inline constexpr int kQuotedLength = 40;
 std::string Quoted(std::string_view text);
 
+// `text` escaped as Quoted does, but whole and without quotes: for a name the reader needs in
+// full, such as a file's path. A name of printable characters without a backslash stays as is.
+std::string Escaped(std::string_view text);
+
 // The number of the first line that is not valid UTF-8, if any.
 std::optional<int> FirstNonUtf8Line(std::string_view text);
 

@@ -172,7 +172,7 @@ int PrintUsage(std::ostream& out, std::ostream& err) {
 // The script, read and parsed line by line; false, with why it cannot be had (a bad command
 // line), when it cannot be read or is not UTF-8.
 bool ReadScript(const std::string& script, std::istream& in, Script& parsed, std::string& problem) {
-  const std::string name = script == "-" ? "standard input" : script;
+  const std::string name = script == "-" ? "standard input" : Escaped(script);
   std::string reason;
   ScriptParser parser;
   LineFeeder feeder(parser);

@@ -3,8 +3,8 @@
 # clang-tidy on the production code: any finding fails), once with clang, once more built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run), then the fuzz
 # targets built with clang, each for a short fixed number of runs on its seed corpus
-# (fuzz/README.md), and last builds the Debian package and tries it. Every build treats
-# warnings as errors.
+# (fuzz/README.md), then builds the Debian package and tries it, and last the web page in
+# headless Chromium. Every build treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -43,3 +43,8 @@ run_suite build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clan
 
 echo "== the Debian package"
 scripts/test-package.sh
+
+echo "== the web page in headless Chromium"
+scripts/build-web.sh build-web -DVELTORA_WERROR=ON
+/usr/bin/python3 tests/web/page_test.py --site build-web/web/site \
+  --replay build-test/tools/replay/veltora-replay --scripts tests/forms/scripts tests/replay/scripts

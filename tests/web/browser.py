@@ -1,0 +1,87 @@
+"""The page in headless Chromium for the web tests and the web benchmark: a loopback server
+for the built site, and a fresh browser driven through Debian's chromedriver."""
+import functools
+import http.server
+import io
+import os
+import shutil
+import tempfile
+import threading
+
+from PIL import Image
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+WINDOW_SIZE = (1280, 900)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".woff2": "font/woff2"}
+
+    def log_message(self, format, *args):  # noqa: A002 (the base class names it so)
+        pass
+
+
+class Site:
+    """Serves a folder on 127.0.0.1, on a port of the system's choosing."""
+
+    def __init__(self, folder):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def chromium_path():
+    found = os.environ.get("VELTORA_CHROMIUM") or shutil.which("chromium")
+    if not found:
+        raise RuntimeError("chromium is not on PATH (Debian package chromium), "
+                           "nor named by VELTORA_CHROMIUM")
+    return found
+
+
+def chromedriver_path():
+    found = os.environ.get("VELTORA_CHROMEDRIVER") or shutil.which("chromedriver")
+    if not found:
+        raise RuntimeError("chromedriver is not on PATH (Debian package chromium-driver), "
+                           "nor named by VELTORA_CHROMEDRIVER")
+    return found
+
+
+class Browser:
+    """Headless Chromium with a profile of its own, which goes when it closes."""
+
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix="veltora-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = chromium_path()
+        for arg in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                    "--disable-background-networking", "--disable-component-update",
+                    "--disable-sync", f"--user-data-dir={self.profile}",
+                    f"--window-size={WINDOW_SIZE[0]},{WINDOW_SIZE[1]}",
+                    "--force-device-scale-factor=1", "--hide-scrollbars"]:
+            options.add_argument(arg)
+        # Chromium's sandbox will not start as root; as anyone else it stays on.
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(chromedriver_path()), options=options)
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def screenshot(self):
+        return Image.open(io.BytesIO(self.driver.get_screenshot_as_png())).convert("RGB")
+
+    def console_errors(self):
+        return [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]

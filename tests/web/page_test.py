@@ -1,0 +1,285 @@
+#!/usr/bin/python3
+"""The web page in headless Chromium: the replay hook against the native veltora-replay, and
+the game played on the page's desktop, checked on screenshots as the Qt tests check theirs.
+
+    page_test.py --site BUILD/web/site --replay BUILD/tools/replay/veltora-replay
+                 --scripts DIR... [unittest options]
+"""
+import argparse
+import glob
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402 (after the path it is found on)
+
+OPTIONS = None
+START = "2024-07-04T12:00:00"
+
+BLACK = (0, 0, 0)
+RED = (0xFF, 0, 0)
+BLUE = (0, 0, 0xFF)
+LIME = (0, 0xFF, 0)
+GREY = (0x80, 0x80, 0x80)
+MONEY_GREEN = (0xC0, 0xDC, 0xC0)
+SKY_BLUE = (0xA6, 0xCA, 0xF0)
+BEVEL_LIGHT = (0xFF, 0xFF, 0xFF)
+BEVEL_SHADOW = (0xA0, 0xA0, 0xA0)
+BUTTON_FACE = (0xEF, 0xEF, 0xEF)
+
+site = None
+chromium = None
+
+
+def setUpModule():
+    global site, chromium
+    site = browser.Site(OPTIONS.site)
+    chromium = browser.Browser()
+
+
+def tearDownModule():
+    chromium.close()
+    site.close()
+
+
+def run_js(script, *args):
+    return chromium.driver.execute_script(script, *args)
+
+
+def run_async_js(script, *args):
+    """Runs `script`, which ends by calling done(value)."""
+    return chromium.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];\n" + script, *args)
+
+
+def wait_until(condition, timeout=10.0, what="the condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.02)
+
+
+def open_page():
+    """A fresh page, once the title window shows."""
+    chromium.driver.set_script_timeout(120)
+    chromium.driver.get(site.url)
+    wait_until(lambda: run_js("return window.veltora && veltora.firstFrameMs"),
+               what="the title window's first frame")
+
+
+def rect_of(name):
+    """The element's box on the page: left, top, width, height."""
+    r = run_js("const r = document.querySelector(`[data-name='${arguments[0]}']`)"
+               ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", name)
+    return tuple(round(v) for v in r)
+
+
+def client_origin(form):
+    left, top, _, _ = rect_of_client(form)
+    return left, top
+
+
+def rect_of_client(form):
+    r = run_js("const r = document.querySelector(`.window[data-name='${arguments[0]}'] > .client`)"
+               ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", form)
+    return tuple(round(v) for v in r)
+
+
+def window_state(form):
+    return run_js("const w = document.querySelector(`.window[data-name='${arguments[0]}']`);"
+                  "return {shown: !w.hidden, front: w.classList.contains('front'),"
+                  "        rect: (r => [r.left, r.top, r.width, r.height])(w.getBoundingClientRect())};",
+                  form)
+
+
+def click(name):
+    chromium.driver.find_element("css selector", f"[data-name='{name}']").click()
+
+
+def centre_of(name):
+    left, top, width, height = rect_of(name)
+    return left + width // 2, top + height // 2
+
+
+def count_inside(image, rect, colour):
+    left, top, width, height = rect
+    return sum(1 for x in range(left, left + width) for y in range(top, top + height)
+               if image.getpixel((x, y)) == colour)
+
+
+def open_box_text():
+    return run_js("const t = document.querySelector('.box .box-text'); return t && t.textContent;")
+
+
+class ReplayHook(unittest.TestCase):
+    """veltora.replay on the page prints what the native tool prints, byte for byte."""
+
+    @classmethod
+    def setUpClass(cls):
+        open_page()
+
+    def check_same(self, name, text, start=START):
+        native = subprocess.run([OPTIONS.replay, "--start", start, "-"], input=text.encode(),
+                                capture_output=True, timeout=120)
+        page = run_async_js(
+            "veltora.replay(arguments[0], arguments[1])"
+            ".then(out => done([out, veltora.lastReplay]), e => done(['thrown', String(e)]))",
+            text, start)
+        self.assertNotEqual(page[0], "thrown", page)
+        output, last = page
+        with self.subTest(name):
+            self.assertEqual(output.encode("utf-8"), native.stdout)
+            self.assertEqual(last["errors"].encode("utf-8"), native.stderr)
+            self.assertEqual(last["status"], native.returncode)
+
+    def test_the_scenario_scripts(self):
+        paths = sorted(p for d in OPTIONS.scripts for p in glob.glob(os.path.join(d, "*.txt")))
+        self.assertTrue(paths, "no scenario scripts found")
+        for path in paths:
+            with open(path, encoding="utf-8") as f:
+                self.check_same(os.path.basename(path), f.read())
+
+    def test_bad_scripts_and_a_start_in_another_year(self):
+        cases = {
+            "unknown command": "jump 10\n",
+            "unknown control": "click Form1.NoSuchButton\n",
+            "ok without a box": "click Form1.Button1\nok\ndump\n",
+            "empty": "",
+        }
+        for name, text in cases.items():
+            self.check_same(name, text)
+        self.check_same("leap day", "click Form1.Button1\nclick frmMain.btnstart\nwait 6000\n"
+                        "dump\n", start="2028-02-29T23:59:58")
+
+    def test_a_replay_leaves_the_game_on_the_page_alone(self):
+        before = window_state("Form1")
+        run_async_js("veltora.replay('close Form1\\n', arguments[0]).then(done)", START)
+        self.assertEqual(window_state("Form1"), before)
+        self.assertTrue(before["shown"])
+
+
+class TitleWindow(unittest.TestCase):
+    def test_loads_without_errors_and_shows_the_title_with_its_squares_turning_blue(self):
+        chromium.driver.get_log("browser")  # what earlier pages said
+        open_page()
+        start = chromium.screenshot()
+        self.assertEqual(chromium.console_errors(), [])
+        state = window_state("Form1")
+        self.assertTrue(state["shown"] and state["front"])
+        left, top, width, height = rect_of_client("Form1")
+        self.assertEqual((width, height), (410, 394))
+        # The client area is centred on the desktop, to the pixel it is placed on.
+        view_width, view_height = run_js("return [innerWidth, innerHeight];")
+        self.assertLessEqual(abs(left + width / 2 - view_width / 2), 1.5)
+        self.assertLessEqual(abs(top + height / 2 - view_height / 2), 1.5)
+        for state in ("frmMain", "frmkiroku"):
+            self.assertFalse(window_state(state)["shown"])
+
+        self.assertEqual(start.getpixel((left + 200, top + 200)), BLACK)
+        squares = ["Form1.Panel10", "Form1.Panel20", "Form1.Panel33", "Form1.Panel40"]
+        for square in squares:
+            self.assertEqual(start.getpixel(centre_of(square)), RED, square)
+        # Letters straight on the black: some lime, mostly black, no lime box.
+        caption = rect_of("Form1.Label1")
+        area = caption[2] * caption[3]
+        lime = count_inside(start, caption, LIME)
+        self.assertGreater(lime, area / 20)
+        self.assertLess(lime, area / 2)
+        self.assertEqual(start.getpixel(caption[:2]), BLACK)
+        self.assertGreaterEqual(caption[3], 48)
+        self.assertLess(caption[3], 80)
+
+        # The title's timer: the squares turn blue at its first tick, then the frame goes on.
+        def squares_are(colour):
+            shot = chromium.screenshot()
+            return all(shot.getpixel(centre_of(s)) == colour for s in squares)
+        wait_until(lambda: squares_are(BLUE), what="the squares to turn blue")
+        wait_until(lambda: not squares_are(BLUE), what="the frame to cycle on")
+
+
+class PlayingTheGame(unittest.TestCase):
+    def setUp(self):
+        open_page()
+
+    def test_a_whole_run_from_the_title_to_the_record_and_back(self):
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+        self.assertTrue(window_state("Form1")["shown"])
+        race = window_state("frmMain")["rect"]
+        title = window_state("Form1")["rect"]
+        self.assertLessEqual(abs((race[0] + race[2] / 2) - (title[0] + title[2] / 2))
+                             + abs((race[1] + race[3] / 2) - (title[1] + title[3] / 2)), 2)
+        left, top, width, height = rect_of_client("frmMain")
+        self.assertEqual((width, height), (407, 466))
+
+        road = chromium.screenshot()
+        self.assertEqual(road.getpixel((left + 100, top + 100)), GREY)
+        for edge, colour in [("hasi1", MONEY_GREEN), ("hasi2", SKY_BLUE), ("hasi13", MONEY_GREEN),
+                             ("hasi14", MONEY_GREEN), ("hasi15", SKY_BLUE),
+                             ("hasi25", SKY_BLUE)]:
+            self.assertEqual(road.getpixel(centre_of("frmMain." + edge)), colour, edge)
+        # The control bar: a raised panel of the button face colour, the distance on it.
+        bar = rect_of("frmMain.btn")
+        self.assertEqual(road.getpixel(bar[:2]), BEVEL_LIGHT)
+        self.assertEqual(road.getpixel((left + 406, top + 465)), BEVEL_SHADOW)
+        self.assertEqual(road.getpixel((bar[0] + 5, bar[1] + 5)), BUTTON_FACE)
+        self.assertGreater(count_inside(road, rect_of("frmMain.lblmetru"), BLACK), 10)
+
+        click("frmMain.btnstart")
+        self.assertEqual(run_js("return document.querySelector(\"[data-name='frmMain.btnstart']\")"
+                                ".textContent;"), "一時停止")
+        # Nobody steers: the first "×" in the left lane ends the run.
+        wait_until(open_box_text, timeout=20, what="the end-of-run box")
+        self.assertEqual(open_box_text(), "終了！")
+        self.assertFalse(window_state("frmkiroku")["shown"])
+        distance = run_js("return document.querySelector(\"[data-name='frmMain.lblmetru']\")"
+                          ".textContent;")
+        self.assertTrue(distance.isdigit())
+
+        # The title's timer goes on ticking inside the box's loop.
+        def title_frame():
+            return run_js("return [...document.querySelectorAll(\"[data-name^='Form1.Panel']\")]"
+                          ".map(p => p.style.backgroundColor).join();")
+        frame = title_frame()
+        wait_until(lambda: title_frame() != frame, what="the title's frame to move on")
+        wait_until(lambda: title_frame() != frame and title_frame() != frame,
+                   what="another frame")
+        # Nothing under the box takes a click.
+        chromium.driver.execute_script(
+            "document.querySelector(\"[data-name='frmMain.btnstart']\").click();")
+        time.sleep(0.2)
+        self.assertEqual(open_box_text(), "終了！")
+
+        chromium.driver.find_element("css selector", ".box .box-ok").click()
+        wait_until(lambda: window_state("frmkiroku")["front"], what="the record window")
+        self.assertIsNone(open_box_text())
+        record = chromium.screenshot()
+        self.assertGreater(count_inside(record, rect_of("frmkiroku.lblkiroku"), RED), 200)
+        self.assertEqual(run_js("return document.querySelector(\"[data-name='frmkiroku.lblkiroku']\")"
+                                ".textContent;").isdigit(), True)
+
+        click("frmkiroku.btnmodoru")
+        wait_until(lambda: not window_state("frmkiroku")["shown"], what="the record to close")
+        self.assertTrue(window_state("frmMain")["front"])
+        self.assertEqual(chromium.console_errors(), [])
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--replay", required=True)
+    parser.add_argument("--scripts", nargs="+", required=True)
+    OPTIONS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

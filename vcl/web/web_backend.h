@@ -1,0 +1,79 @@
+// Shows the component layer's forms on a web page: one floating window per form on the
+// page's desktop, one element per control, the browser's monotonic clock feeding the one
+// timer queue. The browser cannot block, so the message loop and a message box's nested
+// loop sleep through Asyncify: they wake for the next due tick or for the page's next input,
+// and nothing re-enters the compiled code while they sleep.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "vcl/backend.h"
+#include "vcl/timer_queue.h"
+
+namespace vcl {
+class TControl;
+class TPanel;
+}  // namespace vcl
+
+namespace vcl::web {
+
+// performance.now(), in milliseconds since the clock was made.
+class BrowserClock : public Clock {
+ public:
+  BrowserClock();
+  Millis Now() const override;
+  void AdvanceTo(Millis) override {}
+  // The same time with its fraction of a millisecond.
+  double PreciseNow() const;
+
+ private:
+  double origin_;
+};
+
+class WebBackend : public Backend {
+ public:
+  WebBackend();
+  ~WebBackend() override;
+  WebBackend(const WebBackend&) = delete;
+  WebBackend& operator=(const WebBackend&) = delete;
+
+  Clock& TimerClock() override { return clock_; }
+
+  void FormCreated(TForm& form) override;
+  void FormShown(TForm& form) override;
+  void FormHidden(TForm& form) override;
+  void FormRaised(TForm& form) override;
+  void PropertyChanged(TComponent& component, PropertyId id) override;
+
+  void RunMessageLoop() override;
+  void Quit() override;
+  void RunMessageBox(const std::string& text) override;
+  void ShowExceptionBox(const std::string& message) override;
+
+ private:
+  // What a box's nested loop waits for; the message loop waits for nothing in particular.
+  enum class BoxKind { Message, Error };
+  void RunModalBox(BoxKind kind, const std::string& text);
+  // Fires the ticks due now, sleeps until the next one or until the page has input, then
+  // handles that input. Returns true when the open box `box` was dismissed.
+  bool RunOnce(int box);
+  void FireDueTicks();
+  bool HandleInput(int box);
+
+  int IdOf(const TComponent& component) const;
+  TComponent* ComponentOf(int id) const;
+  int Register(TComponent& component);
+  void BuildControls(const TControl& container, int containerId, const std::string& formName);
+  void SyncControl(const TControl& control, PropertyId id);
+  void SyncBackgroundTakers(const TControl& control);
+
+  BrowserClock clock_;
+  std::unordered_map<const TComponent*, int> ids_;
+  std::vector<TComponent*> components_;  // by id - 1
+  int openBoxes_ = 0;
+  bool quitRequested_ = false;
+};
+
+}  // namespace vcl::web

@@ -1,0 +1,59 @@
+// The web page's module: the game on the page's desktop, and the replay tool on the virtual
+// clock (the replay hook of web/veltora.js). The page makes a fresh instance of the module
+// for each, so the two never share the one Application or the forms.
+#include <emscripten.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "tools/replay/tool.h"
+#include "vcl/application.h"
+#include "vcl/web/web_backend.h"
+
+namespace {
+
+// What the last replay printed, held until the page has read it.
+std::string replayOutput;
+std::string replayErrors;
+
+}  // namespace
+
+extern "C" {
+
+// Plays the game until its title window is closed; the page's desktop shows it. Returns the
+// program's exit status.
+EMSCRIPTEN_KEEPALIVE int veltora_play() {
+  vcl::web::WebBackend backend;
+  vcl::TApplication application(backend);
+  return veltora::RunGame();
+}
+
+// Runs a replay script exactly as `veltora-replay --start START -` does with the script on
+// its standard input (an empty START: the current time); returns the exit status and keeps
+// what it printed for veltora_replay_output and veltora_replay_errors.
+EMSCRIPTEN_KEEPALIVE int veltora_replay(const char* script, const char* start) {
+  std::vector<std::string> args;
+  if (start != nullptr && *start != '\0') {
+    args = {"--start", start};
+  }
+  args.emplace_back("-");
+  std::istringstream in(script != nullptr ? script : "");
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = veltora::replay::RunTool(args, in, out, err, veltora::RunGame);
+  replayOutput = out.str();
+  replayErrors = err.str();
+  return status;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* veltora_replay_output() {
+  return replayOutput.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* veltora_replay_errors() {
+  return replayErrors.c_str();
+}
+
+}  // extern "C"

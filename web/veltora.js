@@ -1,0 +1,70 @@
+// Starts the game on the page's desktop and offers `window.veltora`:
+//   veltora.replay(scriptText, startIso) -> Promise of what `veltora-replay --start startIso -`
+//     prints for the script on its standard output; veltora.lastReplay then holds its exit
+//     status and what it wrote to standard error;
+//   veltora.firstFrameMs: from navigation to the title window's first frame;
+//   veltora.tickLateness: how late each timer tick fired, in milliseconds.
+// Each game and each replay gets a fresh instance of the one compiled module, so a replay
+// never touches the game that is being played.
+'use strict';
+
+(function () {
+  const compiled = fetch('veltora-module.wasm')
+      .then((response) => response.arrayBuffer())
+      .then((bytes) => WebAssembly.compile(bytes));
+
+  function instantiate(page) {
+    return compiled.then((module) => createVeltoraModule({
+      page,
+      instantiateWasm(imports, done) {
+        WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
+        return {};
+      },
+    }));
+  }
+
+  const veltora = {
+    firstFrameMs: null,
+    tickLateness: [],
+    lastReplay: null,
+
+    async replay(scriptText, startIso) {
+      const m = await instantiate(null);
+      const status = m.ccall('veltora_replay', 'number', ['string', 'string'],
+                             [String(scriptText), startIso ? String(startIso) : '']);
+      const output = m.UTF8ToString(m._veltora_replay_output());
+      veltora.lastReplay = {status, errors: m.UTF8ToString(m._veltora_replay_errors())};
+      return output;
+    },
+  };
+  window.veltora = veltora;
+
+  const area = document.getElementById('desktop');
+  const desktop = new Desktop(area);
+  desktop.onTick = (lateness) => {
+    if (veltora.tickLateness.length < 100000) {
+      veltora.tickLateness.push(lateness);
+    }
+  };
+  desktop.onFirstFrame = (ms) => {
+    if (veltora.firstFrameMs === null) {
+      veltora.firstFrameMs = ms;
+    }
+  };
+
+  const ended = document.getElementById('ended');
+  document.getElementById('play-again').addEventListener('click', () => {
+    ended.hidden = true;
+    play();
+  });
+
+  async function play() {
+    const m = await instantiate(desktop);
+    await m.ccall('veltora_play', 'number', [], [], {async: true});
+    // A page cannot close itself: it says the game is over and offers another.
+    ended.hidden = false;
+  }
+
+  // The first frame shows the game's own fonts, never a stand-in.
+  Promise.all([...document.fonts].map((face) => face.load())).then(play);
+})();

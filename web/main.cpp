@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "forms/game2/game2.h"
+#include "forms/kiroku/kiroku.h"
+#include "forms/miti/miti.h"
 #include "tools/replay/tool.h"
 #include "vcl/application.h"
 #include "vcl/web/web_backend.h"
@@ -23,11 +26,24 @@ std::string replayErrors;
 extern "C" {
 
 // Plays the game until its title window is closed; the page's desktop shows it. Returns the
-// program's exit status.
-EMSCRIPTEN_KEEPALIVE int veltora_play() {
+// program's exit status. A start distance above 0 is the measuring tool's: the first run
+// starts there, at that distance's pace (1000: the 50 ms pace).
+EMSCRIPTEN_KEEPALIVE int veltora_play(int startDistance) {
   vcl::web::WebBackend backend;
   vcl::TApplication application(backend);
-  return veltora::RunGame();
+  if (startDistance <= 0) {
+    return veltora::RunGame();
+  }
+  return veltora::RunGuarded([startDistance] {
+    using vcl::Application;
+    Application->Initialize();
+    Application->MainFormOnTaskBar = true;
+    Application->CreateForm(Form1);
+    Application->CreateForm(frmMain);
+    Application->CreateForm(frmkiroku);
+    frmMain->lblmetru->Caption = vcl::IntToStr(startDistance);
+    Application->Run();
+  });
 }
 
 // Runs a replay script exactly as `veltora-replay --start START -` does with the script on

@@ -4,14 +4,19 @@
 //     status and what it wrote to standard error;
 //   veltora.firstFrameMs: from navigation to the title window's first frame;
 //   veltora.tickLateness: how late each timer tick fired, in milliseconds.
+// The measuring tool (bench/web_page.py) opens the page as ?distance=1000: the first run then
+// starts at that distance, at the 50 ms pace.
 // Each game and each replay gets a fresh instance of the one compiled module, so a replay
 // never touches the game that is being played.
 'use strict';
 
 (function () {
-  const compiled = fetch('veltora-module.wasm')
-      .then((response) => response.arrayBuffer())
-      .then((bytes) => WebAssembly.compile(bytes));
+  // Compiled while it downloads where the server names its type; a host that does not gets
+  // the slower way.
+  const compiled = WebAssembly.compileStreaming(fetch('veltora-module.wasm'))
+      .catch(() => fetch('veltora-module.wasm')
+                       .then((response) => response.arrayBuffer())
+                       .then((bytes) => WebAssembly.compile(bytes)));
 
   function instantiate(page) {
     return compiled.then((module) => createVeltoraModule({
@@ -60,7 +65,8 @@
 
   async function play() {
     const m = await instantiate(desktop);
-    await m.ccall('veltora_play', 'number', [], [], {async: true});
+    const distance = Number(new URLSearchParams(location.search).get('distance')) || 0;
+    await m.ccall('veltora_play', 'number', ['number'], [distance], {async: true});
     // A page cannot close itself: it says the game is over and offers another.
     ended.hidden = false;
   }

@@ -15,6 +15,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402 (after the path it is found on)
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 OPTIONS = None
 START = "2024-07-04T12:00:00"
@@ -101,6 +104,14 @@ def window_state(form):
 
 def click(name):
     chromium.driver.find_element("css selector", f"[data-name='{name}']").click()
+
+
+def click_at(x, y):
+    """A press and release of the mouse at a point of the page."""
+    actions = ActionBuilder(chromium.driver)
+    actions.pointer_action.move_to_location(x, y)
+    actions.pointer_action.click()
+    actions.perform()
 
 
 def centre_of(name):
@@ -269,6 +280,67 @@ class PlayingTheGame(unittest.TestCase):
         wait_until(lambda: not window_state("frmkiroku")["shown"], what="the record to close")
         self.assertTrue(window_state("frmMain")["front"])
         self.assertEqual(chromium.console_errors(), [])
+
+
+class Windows(unittest.TestCase):
+    def setUp(self):
+        open_page()
+
+    def drag_title_bar(self, form, dx, dy):
+        bar = chromium.driver.find_element(
+            "css selector", f".window[data-name='{form}'] > .title-bar .caption")
+        ActionChains(chromium.driver).click_and_hold(bar).move_by_offset(dx, dy).release().perform()
+
+    def test_title_bars_move_windows_and_a_press_brings_a_window_to_the_front(self):
+        before = window_state("Form1")["rect"]
+        self.drag_title_bar("Form1", -120, 40)
+        after = window_state("Form1")["rect"]
+        self.assertEqual((after[0] - before[0], after[1] - before[1]), (-120, 40))
+
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+        self.drag_title_bar("frmMain", 300, 0)
+        # A press on the part of the title that shows brings it over the race window.
+        left, top, _, _ = rect_of_client("Form1")
+        click_at(left + 20, top + 100)
+        wait_until(lambda: window_state("Form1")["front"], what="the title to come to the front")
+        self.assertFalse(window_state("frmMain")["front"])
+        shot = chromium.screenshot()
+        self.assertEqual(shot.getpixel((left + 200, top + 200)), BLACK)
+        # "ゲームスタート" brings the race window back over it.
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window again")
+
+    def test_close_boxes_hide_a_window_and_closing_the_title_ends_the_game(self):
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+        race = window_state("frmMain")["rect"]
+        chromium.driver.find_element(
+            "css selector", ".window[data-name='frmMain'] .close-box").click()
+        wait_until(lambda: not window_state("frmMain")["shown"], what="the race window to hide")
+        self.assertTrue(window_state("Form1")["front"])
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window again")
+        self.assertEqual(window_state("frmMain")["rect"], race)
+
+        # The race window, over the title, ends with it.
+        self.drag_title_bar("frmMain", 0, 300)
+        chromium.driver.find_element(
+            "css selector", ".window[data-name='Form1'] .close-box").click()
+        wait_until(lambda: run_js("return !document.getElementById('ended').hidden;"),
+                   what="the page to say the game has ended")
+        self.assertEqual(run_js("return document.querySelectorAll('.window').length;"), 0)
+        chromium.driver.find_element("css selector", "#play-again").click()
+        wait_until(lambda: run_js("const w = document.querySelector(\".window[data-name='Form1']\");"
+                                  "return w && !w.hidden;"), what="a new game")
+        self.assertTrue(window_state("Form1")["front"])
+        self.assertEqual(chromium.console_errors(), [])
+
+    def test_the_keyboard_presses_the_focused_button(self):
+        ActionChains(chromium.driver).send_keys(Keys.TAB).perform()
+        self.assertEqual(run_js("return document.activeElement.dataset.name;"), "Form1.Button1")
+        ActionChains(chromium.driver).send_keys(Keys.SPACE).perform()
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
 
 
 def main():

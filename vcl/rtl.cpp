@@ -1,5 +1,6 @@
 #include "vcl/rtl.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 
@@ -68,8 +69,12 @@ namespace {
 // How far the zone's local time is ahead of UTC at `instant`. Only the offset comes from the
 // C library; the date itself is worked out on days and milliseconds below.
 std::chrono::seconds UtcOffsetAt(TDateTime instant) {
-  const std::time_t seconds =
+  // time_t is 32 bits wide in the browser's build: there an instant outside its range takes
+  // the offset of the nearest one inside it.
+  const std::int64_t wide =
       std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
+  const auto seconds = static_cast<std::time_t>(std::clamp<std::int64_t>(
+      wide, std::numeric_limits<std::time_t>::min(), std::numeric_limits<std::time_t>::max()));
   std::tm local{};
   if (localtime_r(&seconds, &local) == nullptr) {
     return std::chrono::seconds(0);
@@ -85,7 +90,8 @@ TDateTime EncodeLocalDateTime(int year, int month, int day, int hour, int minute
                       std::chrono::day(static_cast<unsigned>(day))};
   // The local reading taken as if it were UTC, then moved by the offset in force then; a
   // second look settles a reading near a change of the zone's offset.
-  const TDateTime asUtc = date + hours(hour) + minutes(minute) + seconds(second);
+  // In milliseconds from the start: where `long` is 32 bits, minutes since 1970 are not.
+  const TDateTime asUtc = TDateTime(date) + hours(hour) + minutes(minute) + seconds(second);
   const TDateTime guess = asUtc - UtcOffsetAt(asUtc);
   return asUtc - UtcOffsetAt(guess);
 }
@@ -96,7 +102,7 @@ std::string FormatDateTime(std::string_view pattern, TDateTime when) {
   const sys_days date = floor<days>(local);
   const year_month_day ymd(date);
   const hh_mm_ss<milliseconds> time(local - date);
-  auto twoDigits = [](long n) {
+  auto twoDigits = [](std::int64_t n) {
     return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
   };
   std::string out;

@@ -13,7 +13,12 @@ class Desktop {
   static CLOSE_BOX = 2;
   static ACTIVATED = 3;
   static BOX_CLOSED = 4;
+  static KEY = 5;
   static INPUT_KIND_SHIFT = 24;
+  static KEY_REPEATED = 1 << 16;
+  // The keys the component layer knows (its TKey codes), by the browser's names for them.
+  static KEY_CODES = {Enter: 0x0D, Pause: 0x13, ' ': 0x20, ArrowLeft: 0x25, ArrowUp: 0x26,
+                      ArrowRight: 0x27, ArrowDown: 0x28};
   static CENTRE_ON_DESKTOP = 1;
   static CENTRE_OVER_MAIN_WINDOW = 2;
 
@@ -24,6 +29,8 @@ class Desktop {
     // Told once the main window has been shown and painted for the first time.
     this.onFirstFrame = null;
     this.reset();
+    document.addEventListener('keydown', (event) => this.keyDown(event), true);
+    document.addEventListener('keyup', (event) => this.keyUp(event), true);
   }
 
   reset() {
@@ -71,7 +78,8 @@ class Desktop {
     if (ownerId === 0 && this.mainWindowId === 0) {
       this.mainWindowId = id;
     }
-    this.windows.set(id, {frame, client, title, ownerId, position, placed: false});
+    this.windows.set(id, {frame, client, title, ownerId, position, placed: false,
+                          claimedKeys: new Set()});
     this.elements.set(id, client);
   }
 
@@ -142,6 +150,10 @@ class Desktop {
     s.textDecoration = [style & 4 ? 'underline' : '', style & 8 ? 'line-through' : '']
                            .join(' ').trim() || 'none';
     s.color = Desktop.css(rgb);
+  }
+
+  claimKey(windowId, key) {
+    this.windows.get(windowId).claimedKeys.add(key);
   }
 
   showWindow(id) {
@@ -321,6 +333,52 @@ class Desktop {
       this.area.classList.remove('modal');
     }
     this.markFront();
+  }
+
+  // The keyboard belongs to the front window. A key it claims goes to the component layer
+  // and never to the focused element; Return presses the focused button once, like Space.
+
+  static keyCodeOf(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) {
+      return 0;
+    }
+    if (/^[a-z]$/i.test(event.key)) {
+      return event.key.toUpperCase().charCodeAt(0);
+    }
+    return Desktop.KEY_CODES[event.key] || 0;
+  }
+
+  frontWindow() {
+    for (const win of this.windows.values()) {
+      if (win.frame.classList.contains('front')) {
+        return win;
+      }
+    }
+    return null;
+  }
+
+  keyDown(event) {
+    const key = Desktop.keyCodeOf(event);
+    if (key === 0 || this.boxes.size > 0) {
+      return;
+    }
+    const front = this.frontWindow();
+    if (front && front.claimedKeys.has(key)) {
+      event.preventDefault();
+      event.stopPropagation();
+      this.input(Desktop.KEY, key | (event.repeat ? Desktop.KEY_REPEATED : 0));
+    } else if (key === 0x0D && event.repeat && event.target.tagName === 'BUTTON') {
+      event.preventDefault();
+    }
+  }
+
+  keyUp(event) {
+    const key = Desktop.keyCodeOf(event);
+    const front = this.frontWindow();
+    if (key !== 0 && this.boxes.size === 0 && front && front.claimedKeys.has(key)) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
   }
 
   // Input and sleep: the backend's loop sleeps here until a timeout or the next input.

@@ -166,8 +166,11 @@ class ReplayHook(unittest.TestCase):
         }
         for name, text in cases.items():
             self.check_same(name, text)
-        self.check_same("leap day", "click Form1.Button1\nclick frmMain.btnstart\nwait 6000\n"
-                        "dump\n", start="2028-02-29T23:59:58")
+        run = "click Form1.Button1\nclick frmMain.btnstart\nwait 6000\ndump\n"
+        self.check_same("leap day", run, start="2028-02-29T23:59:58")
+        # Past the 32-bit seconds of the browser's C library, up to the clock's end.
+        self.check_same("2100", run, start="2100-03-01T00:00:00")
+        self.check_same("the clock's end", run, start="9999-12-31T23:59:57")
 
     def test_a_replay_leaves_the_game_on_the_page_alone(self):
         before = window_state("Form1")
@@ -336,11 +339,35 @@ class Windows(unittest.TestCase):
         self.assertTrue(window_state("Form1")["front"])
         self.assertEqual(chromium.console_errors(), [])
 
-    def test_the_keyboard_presses_the_focused_button(self):
-        ActionChains(chromium.driver).send_keys(Keys.TAB).perform()
+    def test_the_keyboard_presses_the_focused_button_and_steers_on_the_road(self):
+        def press(key):
+            ActionChains(chromium.driver).send_keys(key).perform()
+
+        def shown(name):
+            return run_js("return document.querySelector(`[data-name='${arguments[0]}']`)"
+                          ".style.visibility !== 'hidden';", name)
+
+        press(Keys.TAB)
         self.assertEqual(run_js("return document.activeElement.dataset.name;"), "Form1.Button1")
-        ActionChains(chromium.driver).send_keys(Keys.SPACE).perform()
+        press(Keys.RETURN)
         wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+        # P starts the run, the arrows and A/D steer, whatever has the focus.
+        press("p")
+        self.assertEqual(run_js("return document.querySelector(\"[data-name='frmMain.btnstart']\")"
+                                ".textContent;"), "一時停止")
+        self.assertTrue(shown("frmMain.hosi1"))
+        press(Keys.ARROW_RIGHT)
+        self.assertTrue(shown("frmMain.hosi2"))
+        self.assertFalse(shown("frmMain.hosi1"))
+        press("a")
+        self.assertTrue(shown("frmMain.hosi1"))
+        # Up and Down are the race window's too: they neither steer nor move the focus.
+        focused = run_js("return document.activeElement.dataset.name;")
+        press(Keys.ARROW_DOWN)
+        self.assertEqual(run_js("return document.activeElement.dataset.name;"), focused)
+        self.assertTrue(shown("frmMain.hosi1"))
+        press(Keys.SPACE)  # not the window's: the focused button's, if any
+        self.assertEqual(chromium.console_errors(), [])
 
 
 def main():

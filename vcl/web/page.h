@@ -11,10 +11,13 @@ constexpr int kWhereDesigned = 0;
 constexpr int kCentreOnDesktop = 1;
 constexpr int kCentreOverMainWindow = 2;
 
-// The page's input, one int each: the kind in the high byte, the element's id below it.
-enum class InputKind { Click = 1, CloseBox = 2, Activated = 3, BoxClosed = 4 };
+// The page's input, one int each: the kind in the high byte, the element's id below it;
+// for a Key, the key's TKey code, with kKeyRepeated for the auto-repeat of a held key.
+enum class InputKind { Click = 1, CloseBox = 2, Activated = 3, BoxClosed = 4, Key = 5 };
 constexpr int kInputKindShift = 24;
 constexpr int kInputIdMask = (1 << kInputKindShift) - 1;
+constexpr int kKeyRepeated = 1 << 16;
+constexpr int kKeyCodeMask = kKeyRepeated - 1;
 
 // veltora_page_wait's "no timeout".
 constexpr double kUntilInput = -1;
@@ -37,6 +40,8 @@ void veltora_page_set_colour(int id, int rgb);
 void veltora_page_set_text(int id, const char* text);
 // family: one the page carries; style: the bits of TFontStyles.
 void veltora_page_set_font(int id, const char* family, int pixelSize, int style, int rgb);
+// The window claims the key (a TKey code): the page keeps it from the focused element.
+void veltora_page_claim_key(int windowId, int key);
 void veltora_page_show_window(int id);
 void veltora_page_hide_window(int id);
 void veltora_page_raise_window(int id);

@@ -24,6 +24,9 @@ mergeInto(LibraryManager.library, {
   veltora_page_set_font: function (id, family, pixelSize, style, rgb) {
     Module['page'].setFont(id, UTF8ToString(family), pixelSize, style, rgb);
   },
+  veltora_page_claim_key: function (windowId, key) {
+    Module['page'].claimKey(windowId, key);
+  },
   veltora_page_show_window: function (id) {
     Module['page'].showWindow(id);
   },

@@ -8,6 +8,7 @@
 
 #include "vcl/application.h"
 #include "vcl/controls.h"
+#include "vcl/keyboard.h"
 #include "vcl/timer.h"
 #include "vcl/web/page.h"
 
@@ -99,6 +100,16 @@ const std::string* CaptionOf(const TControl& control) {
   return nullptr;
 }
 
+// Every key the page hands on: those it can name by what is printed on them.
+std::vector<TKey> KeysThePageKnows() {
+  std::vector<TKey> keys = {TKey::Return, TKey::Pause, TKey::Space, TKey::Left,
+                            TKey::Up,     TKey::Right, TKey::Down};
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    keys.push_back(LetterKey(letter));
+  }
+  return keys;
+}
+
 int PositionOf(const TForm& form) {
   switch (form.Position) {
     case TPosition::poScreenCenter:
@@ -154,6 +165,11 @@ void WebBackend::FormCreated(TForm& form) {
                            form.ClientHeight, ownerId, PositionOf(form));
   veltora_page_set_colour(id, Rgb(form.Color));
   BuildControls(form, id, form.Name);
+  for (const TKey key : KeysThePageKnows()) {
+    if (form.Keys.Claims(key)) {
+      veltora_page_claim_key(id, static_cast<int>(key));
+    }
+  }
 }
 
 void WebBackend::BuildControls(const TControl& container, int containerId,
@@ -364,6 +380,13 @@ bool WebBackend::HandleInput(int box) {
         if (auto* form = dynamic_cast<TForm*>(component);
             form != nullptr && Application->FrontForm() != form) {
           Application->BringToFront(*form);
+        }
+        break;
+      case page::InputKind::Key:
+        // The front window has the keyboard, as on the desktop.
+        if (TForm* front = Application->FrontForm()) {
+          PressKey(*front, static_cast<TKey>(id & page::kKeyCodeMask),
+                   (id & page::kKeyRepeated) != 0);
         }
         break;
       case page::InputKind::BoxClosed:

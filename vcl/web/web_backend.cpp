@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string_view>
 
 #include "vcl/application.h"
@@ -14,8 +15,6 @@
 
 namespace vcl::web {
 namespace {
-
-constexpr int kNoBackground = -1;
 
 // The desktop front end's palette (its Fusion style), so both show the same system colours.
 int Rgb(TColor color) {
@@ -87,18 +86,139 @@ page::ControlKind KindOf(const TControl& control) {
   return page::ControlKind::None;
 }
 
-const std::string* CaptionOf(const TControl& control) {
+const Property<std::string>* CaptionOf(const TControl& control) {
   if (const auto* panel = dynamic_cast<const TPanel*>(&control)) {
-    return &panel->Caption.get();
+    return &panel->Caption;
   }
   if (const auto* label = dynamic_cast<const TLabel*>(&control)) {
-    return &label->Caption.get();
+    return &label->Caption;
   }
   if (const auto* button = dynamic_cast<const TButton*>(&control)) {
-    return &button->Caption.get();
+    return &button->Caption;
   }
   return nullptr;
 }
+
+// What the backend puts behind a shown component: the id of its element on the page.
+class PagePeer : public ComponentPeer {
+ public:
+  explicit PagePeer(int id) : id_(id) {}
+  int Id() const { return id_; }
+
+ private:
+  int id_;
+};
+
+int IdOf(const TComponent& component) {
+  const auto* peer = dynamic_cast<const PagePeer*>(component.Peer());
+  return peer != nullptr ? peer->Id() : 0;
+}
+
+// Panels that show this control's colour through ParentBackground follow it.
+void TellBackgroundTakers(const TControl& control) {
+  for (const TControl* child : control.Controls()) {
+    if (ComponentPeer* peer = child->Peer()) {
+      peer->ContainerColorChanged();
+    }
+  }
+}
+
+// A window: its caption and its colour (Visible is the business of FormShown and FormHidden).
+class WindowPeer final : public PagePeer {
+ public:
+  WindowPeer(TForm& form, int id) : PagePeer(id), form_(&form) {}
+
+  void Sync(const PropertyBase& changed) override {
+    if (form_ == nullptr) {
+      return;
+    }
+    if (changed.Is(form_->Caption)) {
+      veltora_page_set_text(Id(), form_->Caption.get().c_str());
+    } else if (changed.Is(form_->Color)) {
+      veltora_page_set_colour(Id(), Rgb(form_->Color));
+      TellBackgroundTakers(*form_);
+    }
+  }
+  void Detach() override { form_ = nullptr; }
+
+ private:
+  TForm* form_;
+};
+
+// A panel, a label or a button: its element follows every property that shows.
+class ElementPeer final : public PagePeer {
+ public:
+  ElementPeer(TControl& control, int id) : PagePeer(id), control_(&control) {}
+
+  // Everything at once, for the new element.
+  void SyncAll() {
+    PlaceElement();
+    SyncColour();
+    SyncText();
+    SyncFont();
+    veltora_page_set_visible(Id(), control_->Visible ? 1 : 0);
+  }
+
+  void Sync(const PropertyBase& changed) override {
+    if (control_ == nullptr) {
+      return;
+    }
+    const TControl& c = *control_;
+    const auto* label = dynamic_cast<const TLabel*>(&c);
+    const Property<std::string>* caption = CaptionOf(c);
+    if (changed.Is(c.Visible)) {
+      veltora_page_set_visible(Id(), c.Visible ? 1 : 0);
+    } else if (c.IsBounds(changed) || (label != nullptr && changed.Is(label->AutoSize))) {
+      PlaceElement();
+    } else if (changed.Is(c.Color)) {
+      SyncColour();
+    } else if (caption != nullptr && changed.Is(*caption)) {
+      SyncText();
+    } else if (changed.IsAnyOf(c.Font.Name, c.Font.Size, c.Font.Style, c.Font.Color)) {
+      SyncFont();
+    }
+  }
+
+  void ContainerColorChanged() override {
+    const auto* panel = dynamic_cast<const TPanel*>(control_);
+    if (panel != nullptr && panel->ParentBackground) {
+      SyncColour();
+    }
+  }
+
+  void Detach() override { control_ = nullptr; }
+
+ private:
+  void PlaceElement() {
+    const TControl& c = *control_;
+    const auto* label = dynamic_cast<const TLabel*>(&c);
+    // A label that sizes itself takes the size of its text on the page.
+    veltora_page_place(Id(), c.Left, c.Top, c.Width, c.Height,
+                       label != nullptr && label->AutoSize ? 1 : 0);
+  }
+
+  // Labels are transparent and buttons keep the button face: only panels show Color.
+  void SyncColour() {
+    if (const auto* panel = dynamic_cast<const TPanel*>(control_)) {
+      veltora_page_set_colour(Id(), Rgb(PanelBackground(*panel)));
+      TellBackgroundTakers(*panel);
+    }
+  }
+
+  void SyncText() {
+    if (const Property<std::string>* caption = CaptionOf(*control_)) {
+      veltora_page_set_text(Id(), caption->get().c_str());
+    }
+  }
+
+  void SyncFont() {
+    const TFont& font = control_->Font;
+    veltora_page_set_font(Id(), FontFamilyFor(font.Name), PixelSizeFor(font.Size),
+                          font.Style.get().bits, Rgb(font.Color));
+  }
+
+  TControl* control_;
+};
 
 // Every key the page hands on: those it can name by what is printed on them.
 std::vector<TKey> KeysThePageKnows() {
@@ -140,30 +260,24 @@ WebBackend::~WebBackend() {
   veltora_page_clear();
 }
 
-int WebBackend::IdOf(const TComponent& component) const {
-  const auto found = ids_.find(&component);
-  return found != ids_.end() ? found->second : 0;
-}
-
 TComponent* WebBackend::ComponentOf(int id) const {
   return id >= 1 && static_cast<std::size_t>(id) <= components_.size() ? components_[id - 1]
                                                                        : nullptr;
 }
 
-int WebBackend::Register(TComponent& component) {
+int WebBackend::NextId(TComponent& component) {
   components_.push_back(&component);
-  const int id = static_cast<int>(components_.size());
-  ids_[&component] = id;
-  return id;
+  return static_cast<int>(components_.size());
 }
 
 void WebBackend::FormCreated(TForm& form) {
   const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
-  const int id = Register(form);
+  const int id = NextId(form);
   const int ownerId = mainForm != nullptr && mainForm != &form ? IdOf(*mainForm) : 0;
   veltora_page_make_window(id, form.Name.c_str(), form.Caption.get().c_str(), form.ClientWidth,
                            form.ClientHeight, ownerId, PositionOf(form));
   veltora_page_set_colour(id, Rgb(form.Color));
+  form.SetPeer(std::make_unique<WindowPeer>(form, id));
   BuildControls(form, id, form.Name);
   for (const TKey key : KeysThePageKnows()) {
     if (form.Keys.Claims(key)) {
@@ -179,15 +293,14 @@ void WebBackend::BuildControls(const TControl& container, int containerId,
     if (kind == page::ControlKind::None) {
       continue;
     }
-    const int id = Register(*child);
+    const int id = NextId(*child);
     const bool focusable = kind == page::ControlKind::Button && child->TabStop;
     const std::string name = formName + "." + child->Name;
     veltora_page_make_control(id, name.c_str(), containerId, static_cast<int>(kind),
                               focusable ? 1 : 0);
-    for (const PropertyId property : {PropertyId::Bounds, PropertyId::Color, PropertyId::Caption,
-                                      PropertyId::FontName, PropertyId::Visible}) {
-      SyncControl(*child, property);
-    }
+    auto peer = std::make_unique<ElementPeer>(*child, id);
+    peer->SyncAll();
+    child->SetPeer(std::move(peer));
     BuildControls(*child, id, formName);
   }
 }
@@ -204,80 +317,12 @@ void WebBackend::FormRaised(TForm& form) {
   veltora_page_raise_window(IdOf(form));
 }
 
-void WebBackend::PropertyChanged(TComponent& component, PropertyId id) {
-  const int elementId = IdOf(component);
-  if (elementId == 0) {
-    return;
-  }
-  if (auto* form = dynamic_cast<TForm*>(&component)) {
-    // Visible is the business of FormShown and FormHidden.
-    if (id == PropertyId::Caption) {
-      veltora_page_set_text(elementId, form->Caption.get().c_str());
-    } else if (id == PropertyId::Color) {
-      veltora_page_set_colour(elementId, Rgb(form->Color));
-      SyncBackgroundTakers(*form);
-    }
-  } else if (auto* control = dynamic_cast<TControl*>(&component)) {
-    SyncControl(*control, id);
-  }
-}
-
-void WebBackend::SyncControl(const TControl& control, PropertyId id) {
-  const int elementId = IdOf(control);
-  const auto* label = dynamic_cast<const TLabel*>(&control);
-  switch (id) {
-    case PropertyId::Visible:
-      veltora_page_set_visible(elementId, control.Visible ? 1 : 0);
-      break;
-    case PropertyId::Bounds:
-    case PropertyId::AutoSize:
-      // A label that sizes itself takes the size of its text on the page.
-      veltora_page_place(elementId, control.Left, control.Top, control.Width, control.Height,
-                         label != nullptr && label->AutoSize ? 1 : 0);
-      break;
-    case PropertyId::Color:
-      // Labels are transparent and buttons keep the button face: only panels show Color.
-      if (const auto* panel = dynamic_cast<const TPanel*>(&control)) {
-        veltora_page_set_colour(elementId, Rgb(PanelBackground(*panel)));
-        SyncBackgroundTakers(*panel);
-      } else if (label == nullptr) {
-        veltora_page_set_colour(elementId, kNoBackground);
-      }
-      break;
-    case PropertyId::Caption:
-      if (const std::string* caption = CaptionOf(control)) {
-        veltora_page_set_text(elementId, caption->c_str());
-      }
-      break;
-    case PropertyId::FontName:
-    case PropertyId::FontSize:
-    case PropertyId::FontStyle:
-    case PropertyId::FontColor:
-      veltora_page_set_font(elementId, FontFamilyFor(control.Font.Name),
-                            PixelSizeFor(control.Font.Size), control.Font.Style.get().bits,
-                            Rgb(control.Font.Color));
-      break;
-    default:
-      break;
-  }
-}
-
-// Panels that show this control's colour through ParentBackground follow it.
-void WebBackend::SyncBackgroundTakers(const TControl& control) {
-  for (const TControl* child : control.Controls()) {
-    const auto* panel = dynamic_cast<const TPanel*>(child);
-    // While the page is being built, the panels below have no element yet.
-    if (panel != nullptr && panel->ParentBackground && IdOf(*panel) != 0) {
-      veltora_page_set_colour(IdOf(*panel), Rgb(PanelBackground(*panel)));
-      SyncBackgroundTakers(*panel);
-    }
-  }
-}
-
 void WebBackend::RunMessageLoop() {
   while (!quitRequested_) {
     RunOnce(0);
   }
+  // The forms outlive the loop, but no input reaches them any more.
+  components_.clear();
   veltora_page_clear();
 }
 

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "vcl/backend.h"
@@ -45,7 +44,6 @@ class WebBackend : public Backend {
   void FormShown(TForm& form) override;
   void FormHidden(TForm& form) override;
   void FormRaised(TForm& form) override;
-  void PropertyChanged(TComponent& component, PropertyId id) override;
 
   void RunMessageLoop() override;
   void Quit() override;
@@ -62,15 +60,14 @@ class WebBackend : public Backend {
   void FireDueTicks();
   bool HandleInput(int box);
 
-  int IdOf(const TComponent& component) const;
+  // The shown component of a page element's id, while the message loop runs.
   TComponent* ComponentOf(int id) const;
-  int Register(TComponent& component);
+  // The page element id for a component about to be shown.
+  int NextId(TComponent& component);
+  // Makes the elements and peers of the container's controls, and theirs.
   void BuildControls(const TControl& container, int containerId, const std::string& formName);
-  void SyncControl(const TControl& control, PropertyId id);
-  void SyncBackgroundTakers(const TControl& control);
 
   BrowserClock clock_;
-  std::unordered_map<const TComponent*, int> ids_;
   std::vector<TComponent*> components_;  // by id - 1
   int openBoxes_ = 0;
   bool quitRequested_ = false;

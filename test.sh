@@ -46,5 +46,6 @@ scripts/test-package.sh
 
 echo "== the web page in headless Chromium"
 scripts/build-web.sh build-web -DVELTORA_WERROR=ON
+scripts/tidy.sh build-web
 /usr/bin/python3 tests/web/page_test.py --site build-web/web/site \
   --replay build-test/tools/replay/veltora-replay --scripts tests/forms/scripts tests/replay/scripts

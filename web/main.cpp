@@ -27,9 +27,10 @@ extern "C" {
 
 // Plays the game until its title window is closed; the page's desktop shows it. Returns the
 // program's exit status. A start distance above 0 is the measuring tool's: the first run
-// starts there, at that distance's pace (1000: the 50 ms pace).
+// starts there, at that distance's pace (1000: the 50 ms pace), and the page hears how late
+// each timer tick fires.
 EMSCRIPTEN_KEEPALIVE int veltora_play(int startDistance) {
-  vcl::web::WebBackend backend;
+  vcl::web::WebBackend backend(/*reportTickLateness=*/startDistance > 0);
   vcl::TApplication application(backend);
   if (startDistance <= 0) {
     return veltora::RunGame();

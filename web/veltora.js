@@ -3,9 +3,10 @@
 //     prints for the script on its standard output; veltora.lastReplay then holds its exit
 //     status and what it wrote to standard error;
 //   veltora.firstFrameMs: from navigation to the title window's first frame;
-//   veltora.tickLateness: how late each timer tick fired, in milliseconds.
+//   veltora.tickLateness: how late each timer tick fired, in milliseconds, on the measuring
+//     tool's page only.
 // The measuring tool (bench/web_page.py) opens the page as ?distance=1000: the first run then
-// starts at that distance, at the 50 ms pace.
+// starts at that distance, at the 50 ms pace, and the timer queue's hook reports every tick.
 // Each game and each replay gets a fresh instance of the one compiled module, so a replay
 // never touches the game that is being played.
 'use strict';

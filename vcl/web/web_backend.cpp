@@ -254,9 +254,20 @@ Millis BrowserClock::Now() const {
   return static_cast<Millis>(std::floor(PreciseNow()));
 }
 
-WebBackend::WebBackend() = default;
+void TickLatenessReporter::TickStarting(const TTimer&, Millis due) {
+  veltora_page_tick_fired(clock_.PreciseNow() - static_cast<double>(due));
+}
+
+WebBackend::WebBackend(bool reportTickLateness) {
+  if (reportTickLateness) {
+    latenessReporter_ = std::make_unique<TickLatenessReporter>(clock_);
+  }
+}
 
 WebBackend::~WebBackend() {
+  if (latenessReporter_ && Application != nullptr) {
+    Application->Timers().SetTickObserver(nullptr);
+  }
   veltora_page_clear();
 }
 
@@ -271,6 +282,9 @@ int WebBackend::NextId(TComponent& component) {
 }
 
 void WebBackend::FormCreated(TForm& form) {
+  if (latenessReporter_ && Application != nullptr) {
+    Application->Timers().SetTickObserver(latenessReporter_.get());
+  }
   const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
   const int id = NextId(form);
   const int ownerId = mainForm != nullptr && mainForm != &form ? IdOf(*mainForm) : 0;
@@ -384,8 +398,6 @@ void WebBackend::FireDueTicks() {
     if (*due > now) {
       break;
     }
-    const double lateness = clock_.PreciseNow() - static_cast<double>(*due);
-    veltora_page_tick_fired(lateness);
     timers.FireNext(now);
     if (quitRequested_) {
       return;

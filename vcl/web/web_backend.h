@@ -5,6 +5,7 @@
 // and nothing re-enters the compiled code while they sleep.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,22 @@ class BrowserClock : public Clock {
   double origin_;
 };
 
+// The measuring hook: tells the page how late each timer tick fires, in milliseconds.
+class TickLatenessReporter final : public TickObserver {
+ public:
+  explicit TickLatenessReporter(const BrowserClock& clock) : clock_(clock) {}
+  void TickStarting(const TTimer& timer, Millis due) override;
+  void TickFinished(const TTimer&) override {}
+
+ private:
+  const BrowserClock& clock_;
+};
+
 class WebBackend : public Backend {
  public:
-  WebBackend();
+  // With reportTickLateness the page hears of every tick's lateness (the measuring tool's
+  // page); normal play sets no hook on the timer queue.
+  explicit WebBackend(bool reportTickLateness = false);
   ~WebBackend() override;
   WebBackend(const WebBackend&) = delete;
   WebBackend& operator=(const WebBackend&) = delete;
@@ -68,6 +82,7 @@ class WebBackend : public Backend {
   void BuildControls(const TControl& container, int containerId, const std::string& formName);
 
   BrowserClock clock_;
+  std::unique_ptr<TickLatenessReporter> latenessReporter_;
   std::vector<TComponent*> components_;  // by id - 1
   int openBoxes_ = 0;
   bool quitRequested_ = false;

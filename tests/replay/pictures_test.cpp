@@ -24,6 +24,7 @@
 
 #include "app/startup.h"
 #include "support.h"
+#include "tools/replay/pictures.h"
 #include "vcl/application.h"
 #include "vcl/color.h"
 #include "vcl/headless/headless_backend.h"
@@ -345,6 +346,25 @@ TEST(PictureProgram, UsesNoDisplayAndNoScaling) {
   }
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(QImage(QString::fromStdString(dir + "/0001-Form1.png")).size(), QSize(410, 394));
+}
+
+// The dump's number in four digits, and all of its digits past 9999, so that the names sort
+// in dump order up to there.
+TEST(PicturePath, NamesTheDumpInFourDigitsOrMore) {
+  const struct {
+    int dump;
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {1, "Form1", "shots/0001-Form1.png"},
+      {42, "box", "shots/0042-box.png"},
+      {9999, "frmkiroku", "shots/9999-frmkiroku.png"},
+      {10000, "frmMain", "shots/10000-frmMain.png"},
+      {123456, "box", "shots/123456-box.png"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(veltora::replay::PicturePath("shots", c.dump, c.name), c.file);
+  }
 }
 
 // A bad folder is a bad command line: nothing runs, nothing is written.

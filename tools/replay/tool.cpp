@@ -205,6 +205,46 @@ int StatusOf(Runner::Outcome outcome) {
   return 1;
 }
 
+// With --pictures, the exit status for pictures that cannot be made (a folder that will not
+// do, a program that cannot draw), told before the script is read; 0 when they can be made or
+// are not asked for.
+int RefusePictures(const Options& options, const MakePictureBackend& makePictures,
+                   std::ostream& err) {
+  if (!options.pictures) {
+    return 0;
+  }
+  if (const auto problem = PictureFolderProblem(*options.pictures)) {
+    return BadCommandLine(err, "--pictures " + Quoted(*options.pictures) + ": " + *problem);
+  }
+  if (!makePictures) {
+    err << "veltora-replay: this program cannot make pictures\n";
+    return 1;
+  }
+  return 0;
+}
+
+// The backend a run drives; `pictures` is that same backend when it also draws.
+struct RunBackend {
+  std::unique_ptr<vcl::headless::HeadlessBackend> backend;
+  PictureBackend* pictures = nullptr;
+};
+
+// With --pictures the backend that also draws, otherwise the plain headless one; either
+// starts its clock at --start, or now.
+RunBackend MakeRunBackend(const Options& options, const MakePictureBackend& makePictures,
+                          std::ostream& err) {
+  const vcl::TDateTime start = options.start.value_or(vcl::SystemNow());
+  std::unique_ptr<PictureBackend> pictures;
+  if (options.pictures) {
+    pictures = makePictures(start, *options.pictures, err);
+  }
+  RunBackend run;
+  run.pictures = pictures.get();
+  run.backend =
+      pictures ? std::move(pictures) : std::make_unique<vcl::headless::HeadlessBackend>(start);
+  return run;
+}
+
 // One run of the program on a checked script: start-up, then the commands inside the
 // program's message loop, then the exit status.
 class ScriptRun {
@@ -354,31 +394,18 @@ int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& o
   if (options.help) {
     return PrintUsage(out, err);
   }
-  if (options.pictures) {
-    if (const auto problem = PictureFolderProblem(*options.pictures)) {
-      return BadCommandLine(err, "--pictures " + Quoted(*options.pictures) + ": " + *problem);
-    }
-    if (!makePictures) {
-      err << "veltora-replay: this program cannot make pictures\n";
-      return 1;
-    }
+  if (const int refused = RefusePictures(options, makePictures, err); refused != 0) {
+    return refused;
   }
-
   // The script is read and checked in full before the program starts.
   Script script;
   if (std::string problem; !ReadScript(options.script, in, script, problem)) {
     err << "veltora-replay: " << problem << '\n';
     return 2;
   }
-  const vcl::TDateTime start = options.start.value_or(vcl::SystemNow());
-  std::unique_ptr<PictureBackend> pictures;
-  if (options.pictures) {
-    pictures = makePictures(start, *options.pictures, err);
-  }
-  PictureBackend* const drawing = pictures.get();
-  std::unique_ptr<vcl::headless::HeadlessBackend> backend =
-      pictures ? std::move(pictures) : std::make_unique<vcl::headless::HeadlessBackend>(start);
-  return ScriptRun(std::move(script), std::move(backend), drawing, out, err).Run(startUp);
+  RunBackend backend = MakeRunBackend(options, makePictures, err);
+  return ScriptRun(std::move(script), std::move(backend.backend), backend.pictures, out, err)
+      .Run(startUp);
 }
 
 }  // namespace veltora::replay

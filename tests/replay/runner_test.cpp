@@ -271,10 +271,13 @@ TEST(ClockEnd, AWaitPastTheLastMillisecondEndsTheTool) {
                                     {"--start", "9999-12-31T23:59:59", "-"});
   EXPECT_EQ(atTheEnd.status, 1);
   EXPECT_EQ(atTheEnd.err, "4: the clock would pass 9999-12-31\n");
+  // Not an ASSERT: the cases below must run whatever this one gives.
   const auto dumps = ParseDumps(atTheEnd.out);
-  ASSERT_EQ(dumps.size(), 1u);
-  EXPECT_EQ(dumps[0].keys.at("Probe.log.Text"),
-            "A@100 A@200 A@300 A@400 A@500 A@600 A@700 A@800 A@900");
+  EXPECT_EQ(dumps.size(), 1u);
+  if (!dumps.empty()) {
+    EXPECT_EQ(dumps[0].keys.at("Probe.log.Text"),
+              "A@100 A@200 A@300 A@400 A@500 A@600 A@700 A@800 A@900");
+  }
 
   // Inside a box too.
   const auto inABox = ReplayProbe("click Probe.btnbox\nwait 60000\nok\ndump\n",

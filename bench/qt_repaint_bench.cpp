@@ -18,6 +18,7 @@ using namespace vcl;
 namespace {
 
 // Counts the paint events a widget receives: the repaint is over when it has been painted.
+// A panel or label without a widget of its own is watched through the widget that draws it.
 class PaintWatch : public QObject {
  public:
   explicit PaintWatch(QWidget* widget) { widget->installEventFilter(this); }
@@ -72,7 +73,7 @@ void RepaintDone(const PaintWatch& watch, long before) {
 void BM_ThasiTickToRepaint(benchmark::State& state) {
   OpenTheGame();
   frmMain->lblmetru->Caption = "450";
-  const PaintWatch last(qt::WidgetOf(*frmMain->hasi26));
+  const PaintWatch last(qt::PainterOf(*frmMain->hasi26));
   for (auto _ : state) {
     const long before = last.Count();
     frmMain->ThasiTimer(nullptr);
@@ -85,7 +86,7 @@ BENCHMARK(BM_ThasiTickToRepaint)->Unit(benchmark::kMicrosecond);
 // Timer1Timer: the 62 frame squares of the title take the next colour.
 void BM_TitleTickToRepaint(benchmark::State& state) {
   OpenTheGame();
-  const PaintWatch last(qt::WidgetOf(*Form1->Panel63));
+  const PaintWatch last(qt::PainterOf(*Form1->Panel63));
   for (auto _ : state) {
     const long before = last.Count();
     Form1->Timer1Timer(nullptr);
@@ -99,7 +100,7 @@ BENCHMARK(BM_TitleTickToRepaint)->Unit(benchmark::kMicrosecond);
 void BM_TsukoaTickToRepaint(benchmark::State& state) {
   OpenTheGame();
   frmMain->lblmetru->Caption = "0";
-  const PaintWatch label(qt::WidgetOf(*frmMain->lblmetru));
+  const PaintWatch label(qt::PainterOf(*frmMain->lblmetru));
   for (auto _ : state) {
     const long before = label.Count();
     frmMain->TsukoaTimer(nullptr);
@@ -108,7 +109,7 @@ void BM_TsukoaTickToRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_TsukoaTickToRepaint)->Unit(benchmark::kMicrosecond);
 
-// The 26 writes alone: change notices and marking the widgets dirty, no painting.
+// The 26 writes alone: change notices and marking their areas dirty, no painting.
 void BM_ThasiTickWritesOnly(benchmark::State& state) {
   OpenTheGame();
   frmMain->lblmetru->Caption = "450";
@@ -119,7 +120,7 @@ void BM_ThasiTickWritesOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ThasiTickWritesOnly)->Unit(benchmark::kMicrosecond);
 
-// For comparison: painting every widget of the race window once (into a pixmap).
+// For comparison: painting the whole race window once (into a pixmap).
 void BM_WholeRaceWindowPaint(benchmark::State& state) {
   OpenTheGame();
   QWidget* window = qt::WidgetOf(*frmMain);

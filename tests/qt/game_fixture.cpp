@@ -47,8 +47,7 @@ QImage QtGame::Shot(const vcl::TForm& form) {
 }
 
 QPoint QtGame::CentreOf(const vcl::TControl& control) {
-  QWidget* widget = vcl::qt::WidgetOf(control);
-  return widget->mapTo(widget->window(), widget->rect().center());
+  return vcl::qt::PlaceInWindow(control).center();
 }
 
 QColor QtGame::PixelAt(const vcl::TForm& form, QPoint at) {
@@ -56,10 +55,8 @@ QColor QtGame::PixelAt(const vcl::TForm& form, QPoint at) {
 }
 
 int QtGame::CountInside(const vcl::TForm& form, const vcl::TControl& control, QColor colour) {
-  QWidget* widget = vcl::qt::WidgetOf(control);
   const QImage image = Shot(form);
-  const QRect area = QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size())
-                         .intersected(image.rect());
+  const QRect area = vcl::qt::PlaceInWindow(control).intersected(image.rect());
   int count = 0;
   for (int y = area.top(); y <= area.bottom(); ++y) {
     for (int x = area.left(); x <= area.right(); ++x) {

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +24,7 @@
 #include "vcl/qt/qt_backend.h"
 
 using namespace vcl;
+using vcl::qt::PlaceInWindow;
 using vcl::qt::WidgetOf;
 
 namespace {
@@ -36,30 +39,30 @@ const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
 const QColor kBevelLight(0xFF, 0xFF, 0xFF);
 const QColor kBevelShadow(0xA0, 0xA0, 0xA0);
 
-// Counts the paint events each watched widget receives.
-class PaintCounter : public QObject {
+// Collects the area each watched widget repaints.
+class PaintRecorder : public QObject {
  public:
   void Watch(QWidget* widget) {
     widget->installEventFilter(this);
-    counts_[widget] = 0;
+    painted_[widget] = QRegion();
   }
-  int Of(const TComponent& component) const { return counts_.at(WidgetOf(component)); }
+  QRegion Of(QWidget* widget) const { return painted_.at(widget); }
   void Reset() {
-    for (auto& entry : counts_) {
-      entry.second = 0;
+    for (auto& entry : painted_) {
+      entry.second = QRegion();
     }
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
-      ++counts_[watched];
+      painted_[static_cast<QWidget*>(watched)] += static_cast<QPaintEvent*>(event)->region();
     }
     return false;
   }
 
  private:
-  std::map<QObject*, int> counts_;
+  std::map<QWidget*, QRegion> painted_;
 };
 
 // Watches for an application-modal box and hands it to `onBox` once per box; stops after
@@ -149,12 +152,12 @@ TEST_F(QtGame, TheTitleIsBlackWithLimeLettersAndItsSquaresTurnFromRedToBlueAtThe
       EXPECT_EQ(start.pixelColor(CentreOf(*square)), kRed) << square->Name;
     }
     // Letters straight on the black: some lime, mostly black, no lime box.
-    QWidget* caption = WidgetOf(*Form1->Label1);
-    const int area = caption->width() * caption->height();
+    const QRect caption = PlaceInWindow(*Form1->Label1);
+    const int area = caption.width() * caption.height();
     const int lime = CountInside(*Form1, *Form1->Label1, kLime);
     EXPECT_GT(lime, area / 20);
     EXPECT_LT(lime, area / 2);
-    EXPECT_EQ(start.pixelColor(caption->geometry().topLeft()), kBlack);
+    EXPECT_EQ(start.pixelColor(caption.topLeft()), kBlack);
 
     ASSERT_TRUE(WaitUntil([] { return Form1->edtsuji->Text.get() == "2"; }));
     const QImage blue = Shot(*Form1);
@@ -253,7 +256,7 @@ TEST_F(QtGame, APropertyWriteRepaintsOnlyItsControl) {
     Click(*Form1->Button1);
     QWidget* race = WidgetOf(*frmMain);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(race));
-    PaintCounter paints;
+    PaintRecorder paints;
     paints.Watch(race);
     for (QWidget* child : race->findChildren<QWidget*>()) {
       paints.Watch(child);
@@ -261,31 +264,33 @@ TEST_F(QtGame, APropertyWriteRepaintsOnlyItsControl) {
     QCoreApplication::processEvents();
     paints.Reset();
 
+    // The edge panel is drawn by the road it lies on: only its own area is repainted.
     frmMain->hasi5->Color = clRed;
-    ASSERT_TRUE(WaitUntil([&] { return paints.Of(*frmMain->hasi5) > 0; }));
-    EXPECT_EQ(paints.Of(*frmMain), 0);
-    EXPECT_EQ(paints.Of(*frmMain->dodai), 0);
-    EXPECT_EQ(paints.Of(*frmMain->hasi4), 0);
-    EXPECT_EQ(paints.Of(*frmMain->hasi20), 0);
-    EXPECT_EQ(paints.Of(*frmMain->btn), 0);
+    QWidget* road = WidgetOf(*frmMain->dodai);
+    ASSERT_EQ(qt::PainterOf(*frmMain->hasi5), road);
+    ASSERT_TRUE(WaitUntil([&] { return !paints.Of(road).isEmpty(); }));
+    const QRect edge = PlaceInWindow(*frmMain->hasi5).translated(-road->mapTo(race, QPoint(0, 0)));
+    EXPECT_EQ(paints.Of(road), QRegion(edge));
+    EXPECT_TRUE(paints.Of(race).isEmpty());
+    EXPECT_TRUE(paints.Of(WidgetOf(*frmMain->btn)).isEmpty());
     EXPECT_EQ(PixelAt(*frmMain, CentreOf(*frmMain->hasi5)), kRed);
   });
 }
 
 TEST_F(QtGame, LabelsSizeThemselvesToTheirText) {
   PlayGame([] {
-    QWidget* distance = WidgetOf(*frmMain->lblmetru);
-    const QRect one = distance->geometry();
-    EXPECT_EQ(one.topLeft(), QPoint(195, 16));
+    const QPoint bar = PlaceInWindow(*frmMain->btn).topLeft();
+    const QRect one = PlaceInWindow(*frmMain->lblmetru);
+    EXPECT_EQ(one.topLeft(), bar + QPoint(195, 16));
     frmMain->lblmetru->Caption = "1234";
-    const QRect four = distance->geometry();
+    const QRect four = PlaceInWindow(*frmMain->lblmetru);
     EXPECT_EQ(four.topLeft(), one.topLeft());
     EXPECT_GT(four.width(), 3 * one.width());
     EXPECT_EQ(four.height(), one.height());
     // 36 pt letters stand 48 pixels tall at most in a line of the font's height.
-    QWidget* caption = WidgetOf(*Form1->Label1);
-    EXPECT_GE(caption->height(), 48);
-    EXPECT_LT(caption->height(), 80);
+    const QRect caption = PlaceInWindow(*Form1->Label1);
+    EXPECT_GE(caption.height(), 48);
+    EXPECT_LT(caption.height(), 80);
   });
 }
 
@@ -344,7 +349,7 @@ TEST_F(QtGame, APanelTakingItsParentsBackgroundFollowsTheParentsColour) {
   PlayGame([] {
     frmMain->Show();
     frmMain->hosi3->Visible = true;
-    const QPoint corner = WidgetOf(*frmMain->hosi3)->geometry().topLeft() + QPoint(4, 4);
+    const QPoint corner = PlaceInWindow(*frmMain->hosi3).topLeft() + QPoint(4, 4);
     EXPECT_EQ(PixelAt(*frmMain, corner), kGrey);
     frmMain->dodai->Color = clBlack;
     EXPECT_EQ(PixelAt(*frmMain, corner), kBlack);

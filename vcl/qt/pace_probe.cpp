@@ -24,9 +24,12 @@ class WatchedPeer final : public WidgetPeerBase {
   WatchedPeer(PaceProbe& probe, const TControl& control, std::unique_ptr<WidgetPeerBase> inner)
       : probe_(probe), control_(control), inner_(std::move(inner)) {}
   QWidget* Widget() const override { return inner_->Widget(); }
+  QWidget* PaintedBy() const override { return inner_->PaintedBy(); }
+  QRect Place() const override { return inner_->Place(); }
+  bool Shown() const override { return inner_->Shown(); }
   void Sync(const PropertyBase& changed) override {
-    if (QWidget* widget = inner_->Widget()) {
-      probe_.WidgetChanged(*widget, changed.Is(control_.Visible));
+    if (QWidget* painter = inner_->PaintedBy()) {
+      probe_.WidgetChanged(*painter, inner_->Shown(), changed.Is(control_.Visible));
     }
     inner_->Sync(changed);
   }
@@ -100,13 +103,13 @@ void PaceProbe::WindowShown(const TForm& form, QWidget& window) {
   std::fflush(out_);
 }
 
-void PaceProbe::WidgetChanged(QWidget& widget, bool visibilityChanged) {
+void PaceProbe::WidgetChanged(QWidget& painter, bool shown, bool visibilityChanged) {
   if (running_ < 0) {
     return;
   }
-  QWidget* window = widget.window();
+  QWidget* window = painter.window();
   // Writes that nothing on screen shows cause no repaint.
-  if (!window->isVisible() || (!IsDrawn(widget) && !visibilityChanged)) {
+  if (!window->isVisible() || (!shown && !visibilityChanged)) {
     return;
   }
   std::vector<QWidget*>& windows = open_[static_cast<std::size_t>(running_)].windows;

@@ -34,8 +34,9 @@ class PaceProbe : public QObject, public TickObserver {
                                         std::unique_ptr<WidgetPeerBase> peer);
   void WindowCreated(const TForm& form, QWidget& window);
   void WindowShown(const TForm& form, QWidget& window);
-  // A property write reached `widget`: the running tick, if any, now waits for a repaint.
-  void WidgetChanged(QWidget& widget, bool visibilityChanged);
+  // A property write reached a control `painter` paints, `shown` before the write: the
+  // running tick, if any, now waits for a repaint.
+  void WidgetChanged(QWidget& painter, bool shown, bool visibilityChanged);
 
   void TickStarting(const TTimer& timer, Millis due) override;
   void TickFinished(const TTimer& timer) override;

@@ -184,15 +184,35 @@ std::optional<std::string> MissingDisplay(int argc, char** argv) {
   return "the platform is \"" + platform + "\" but DISPLAY and WAYLAND_DISPLAY are not set";
 }
 
-QWidget* WidgetOf(const TComponent& component) {
+namespace {
+const WidgetPeerBase* PeerOf(const TComponent& component) {
   const TForm* form = component.OwnerForm();
   if (component.Peer() == nullptr && form != nullptr && form != &component) {
     if (FormWindow* window = WindowOfForm(*form)) {
       window->EnsureControls();
     }
   }
-  const auto* peer = dynamic_cast<const WidgetPeerBase*>(component.Peer());
+  return dynamic_cast<const WidgetPeerBase*>(component.Peer());
+}
+}  // namespace
+
+QWidget* WidgetOf(const TComponent& component) {
+  const WidgetPeerBase* peer = PeerOf(component);
   return peer != nullptr ? peer->Widget() : nullptr;
+}
+
+QWidget* PainterOf(const TControl& control) {
+  const WidgetPeerBase* peer = PeerOf(control);
+  return peer != nullptr ? peer->PaintedBy() : nullptr;
+}
+
+QRect PlaceInWindow(const TControl& control) {
+  const WidgetPeerBase* peer = PeerOf(control);
+  const QWidget* painter = peer != nullptr ? peer->PaintedBy() : nullptr;
+  if (painter == nullptr) {
+    return {};
+  }
+  return peer->Place().translated(painter->mapTo(painter->window(), QPoint(0, 0)));
 }
 
 QtBackend::QtBackend(int& argc, char** argv) {

@@ -1,16 +1,19 @@
 // Shows the component layer's forms as Qt Widgets windows: one top-level window per form,
-// one widget per control, the real clock feeding the one timer queue, and Qt's event loop
+// a widget per button and per panel that holds controls, the other panels and the labels
+// drawn by the widget they lie on, the real clock feeding the one timer queue, and Qt's event loop
 // with its nested loops for message boxes.
 #pragma once
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QRect>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "vcl/backend.h"
+#include "vcl/controls.h"
 #include "vcl/timer_queue.h"
 
 class QApplication;
@@ -70,7 +73,12 @@ class QtBackend : public Backend {
   std::unique_ptr<PaceProbe> probe_;  // only for the measuring tool
 };
 
-// The widget that shows a control or a form, if it has one (hidden state edits have none).
+// The widget of a control or a form, if it has one of its own: forms, buttons and panels
+// that hold controls do; hidden state edits, labels and the other panels do not.
 QWidget* WidgetOf(const TComponent& component);
+// The widget whose painting shows the control: its own, or the one it lies on and is drawn by.
+QWidget* PainterOf(const TControl& control);
+// Where the control is, shown or not, in its window's client area.
+QRect PlaceInWindow(const TControl& control);
 
 }  // namespace vcl::qt

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,10 +15,18 @@
 
 namespace vcl::qt {
 
-// The peer of a component shown by a widget.
+// The peer of a component shown on screen: by a widget of its own, or drawn by the widget of
+// the container it lies in (see DrawnControl in widgets.h).
 class WidgetPeerBase : public ComponentPeer {
  public:
+  // Its own widget; none for a control drawn by its container.
   virtual QWidget* Widget() const = 0;
+  // The widget whose painting shows it.
+  virtual QWidget* PaintedBy() const { return Widget(); }
+  // Where it is, shown or not, in PaintedBy()'s coordinates.
+  virtual QRect Place() const;
+  // Whether its pixels are on screen: it and all it lies in are shown.
+  virtual bool Shown() const;
 };
 
 // Owned by the component; passes the change notices on to the widget, and deletes the
@@ -59,11 +68,22 @@ class WidgetPeer final : public WidgetPeerBase {
 class WidgetClasses {
  public:
   // Components of class C (and of its subclasses without a widget class of their own) are
-  // shown by a W, made as W(C&, QWidget* parent).
+  // shown by a W: a widget made as W(C&, QWidget* parent), or a peer drawn by the parent
+  // widget, made as W(C&, QWidget& parent).
   template <class C, class W>
   void Register() {
     classes_.emplace_back(&C::StaticClass(), [](TComponent& component, QWidget& parent) {
-      return std::make_unique<WidgetPeer<W>>(new W(dynamic_cast<C&>(component), &parent));
+      return Make<W>(dynamic_cast<C&>(component), parent);
+    });
+  }
+  // The same, with the controls of class C that hold other controls shown by a `Holder` and
+  // the others by a `Leaf`.
+  template <class C, class Holder, class Leaf>
+  void Register() {
+    classes_.emplace_back(&C::StaticClass(), [](TComponent& component, QWidget& parent) {
+      auto& control = dynamic_cast<C&>(component);
+      return control.Controls().empty() ? Make<Leaf>(control, parent)
+                                        : Make<Holder>(control, parent);
     });
   }
 
@@ -72,6 +92,14 @@ class WidgetClasses {
   std::unique_ptr<WidgetPeerBase> MakePeer(TComponent& component, QWidget& parent) const;
 
  private:
+  template <class W, class C>
+  static std::unique_ptr<WidgetPeerBase> Make(C& control, QWidget& parent) {
+    if constexpr (std::is_base_of_v<QWidget, W>) {
+      return std::make_unique<WidgetPeer<W>>(new W(control, &parent));
+    } else {
+      return std::make_unique<W>(control, parent);
+    }
+  }
   using Maker = std::function<std::unique_ptr<WidgetPeerBase>(TComponent&, QWidget&)>;
   std::vector<std::pair<const ComponentClass*, Maker>> classes_;
 };

@@ -46,21 +46,20 @@ bool ChangesTextSize(const TFont& font, const PropertyBase& changed) {
 
 }  // namespace
 
-void Blankable::SetBlank(QWidget& widget, bool blank, bool opaque) {
-  if (blank == blank_ && applied_) {
-    return;
+void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
+  for (const DrawnControl* control : drawn_) {
+    const QRect area = control->Area();
+    if (!area.isEmpty() && region.intersects(area)) {
+      // Clipped to its area, as a widget of its own would be; every kind sets its own pen
+      // and font.
+      painter.setClipRect(area);
+      // In its own coordinates, as a widget of its own paints.
+      painter.translate(area.topLeft());
+      control->Paint(painter);
+      painter.translate(-area.topLeft());
+    }
   }
-  blank_ = blank;
-  applied_ = true;
-  // Blank, it is see-through, so that Qt paints what lies below in its place.
-  widget.setAttribute(Qt::WA_OpaquePaintEvent, opaque && !blank);
-  widget.setAttribute(Qt::WA_TransparentForMouseEvents, blank);
-  widget.update();
-}
-
-bool IsDrawn(const QWidget& widget) {
-  const auto* blankable = dynamic_cast<const Blankable*>(&widget);
-  return widget.isVisible() && (blankable == nullptr || !blankable->Blank());
+  painter.setClipping(false);
 }
 
 TColor PanelBackground(const TPanel& panel) {
@@ -72,6 +71,25 @@ TColor PanelBackground(const TPanel& panel) {
     source = asPanel->Parent();
   }
   return source->Color;
+}
+
+void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
+  const int x = area.x();
+  const int y = area.y();
+  const int w = area.width();
+  const int h = area.height();
+  painter.fillRect(area, QtColor(PanelBackground(panel)));
+  painter.fillRect(x, y, w - 1, 1, kBevelLight);
+  painter.fillRect(x, y, 1, h - 1, kBevelLight);
+  painter.fillRect(x + w - 1, y, 1, h, kBevelShadow);
+  painter.fillRect(x, y + h - 1, w, 1, kBevelShadow);
+  const std::string& caption = panel.Caption;
+  if (!caption.empty()) {
+    painter.setFont(QtFont(panel.Font));
+    painter.setPen(QtColor(panel.Font.Color));
+    painter.drawText(area.adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextSingleLine,
+                     ToQString(caption));
+  }
 }
 
 FormWindow::FormWindow(TForm& form, QWidget* owner, std::function<void(TForm&)> activated)
@@ -132,6 +150,7 @@ void FormWindow::paintEvent(QPaintEvent* event) {
   }
   QPainter painter(this);
   painter.fillRect(event->rect(), QtColor(form_->Color));
+  PaintDrawn(painter, event->region());
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
@@ -151,39 +170,19 @@ void FormWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-PanelWidget::PanelWidget(TPanel& panel, QWidget* parent)
-    : QWidget(parent), panel_(&panel), blankable_(panel.Controls().empty()) {
+PanelWidget::PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), panel_(&panel) {
   // Fills every pixel itself, so what lies below need not be painted first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setGeometry(panel.Left, panel.Top, panel.Width, panel.Height);
-  SyncVisible();
-}
-
-void PanelWidget::SyncVisible() {
-  if (blankable_) {
-    setVisible(true);
-    SetBlank(*this, !panel_->Visible, true);
-  } else {
-    setVisible(panel_->Visible);
-  }
+  setVisible(panel.Visible);
 }
 
 void PanelWidget::Sync(const PropertyBase& changed) {
-  if (panel_ == nullptr) {
+  if (panel_ == nullptr || SyncPlacement(*this, *panel_, changed)) {
     return;
   }
-  if (changed.Is(panel_->Visible)) {
-    SyncVisible();
-    return;
-  }
-  if (SyncPlacement(*this, *panel_, changed)) {
-    return;
-  }
-  // A blank panel shows none of its looks: they are painted when it is shown again.
-  if (!Blank()) {
-    update();
-  }
+  update();
   if (changed.Is(panel_->Color)) {
     TellBackgroundTakers(*panel_);
   }
@@ -191,85 +190,124 @@ void PanelWidget::Sync(const PropertyBase& changed) {
 
 void PanelWidget::ContainerColorChanged() {
   if (panel_ != nullptr && panel_->ParentBackground) {
-    if (!Blank()) {
-      update();
-    }
+    update();
     TellBackgroundTakers(*panel_);
   }
 }
 
-void PanelWidget::paintEvent(QPaintEvent* /*event*/) {
-  if (panel_ == nullptr || Blank()) {
+void PanelWidget::paintEvent(QPaintEvent* event) {
+  if (panel_ == nullptr) {
     return;
   }
   QPainter painter(this);
-  const int w = width();
-  const int h = height();
-  painter.fillRect(rect(), QtColor(PanelBackground(*panel_)));
-  painter.fillRect(0, 0, w - 1, 1, kBevelLight);
-  painter.fillRect(0, 0, 1, h - 1, kBevelLight);
-  painter.fillRect(w - 1, 0, 1, h, kBevelShadow);
-  painter.fillRect(0, h - 1, w, 1, kBevelShadow);
-  const std::string& caption = panel_->Caption;
-  if (!caption.empty()) {
-    painter.setFont(QtFont(panel_->Font));
-    painter.setPen(QtColor(panel_->Font.Color));
-    painter.drawText(rect().adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextSingleLine,
-                     ToQString(caption));
+  PaintPanel(painter, *panel_, rect());
+  PaintDrawn(painter, event->region());
+}
+
+DrawnControl::DrawnControl(TControl& control, QWidget& host) : control_(&control), host_(&host) {
+  if (auto* drawing = dynamic_cast<DrawingHost*>(&host)) {
+    drawing->AddDrawn(*this);
   }
 }
 
-LabelWidget::LabelWidget(TLabel& label, QWidget* parent) : QWidget(parent), label_(&label) {
-  FitGeometry();
-  SyncVisible();
+DrawnControl::~DrawnControl() {
+  if (host_ != nullptr) {
+    if (auto* drawing = dynamic_cast<DrawingHost*>(host_.data())) {
+      drawing->RemoveDrawn(*this);
+    }
+    host_->update(area_);
+  }
 }
 
-void LabelWidget::SyncVisible() {
-  setVisible(true);
-  SetBlank(*this, !label_->Visible, false);
+QRect DrawnControl::Bounds() const {
+  return {control_->Left, control_->Top, control_->Width, control_->Height};
 }
 
-void LabelWidget::FitGeometry() {
-  const TLabel& label = *label_;
-  if (!label.AutoSize) {
-    setGeometry(label.Left, label.Top, label.Width, label.Height);
+QRect DrawnControl::Place() const {
+  return control_ != nullptr ? Bounds() : QRect();
+}
+
+bool DrawnControl::Shown() const {
+  return host_ != nullptr && host_->isVisible() && !area_.isEmpty();
+}
+
+void DrawnControl::Follow() {
+  if (control_ == nullptr) {
     return;
   }
-  const QFontMetrics metrics(QtFont(label.Font));
-  const std::string& caption = label.Caption;
-  // An empty caption is measured as one space, so the label keeps a line's height.
-  const QString text = caption.empty() ? QStringLiteral(" ") : ToQString(caption);
-  setGeometry(label.Left, label.Top, metrics.horizontalAdvance(text), metrics.height());
+  const QRect before = area_;
+  area_ = control_->Visible ? Bounds() : QRect();
+  if (area_ != before && host_ != nullptr) {
+    host_->update(before);
+    host_->update(area_);
+  }
 }
 
-void LabelWidget::Sync(const PropertyBase& changed) {
+void DrawnControl::Sync(const PropertyBase& changed) {
+  if (control_ == nullptr) {
+    return;
+  }
+  if (changed.Is(control_->Visible) || control_->IsBounds(changed) || Reshapes(changed)) {
+    Follow();
+  } else {
+    Repaint();
+  }
+}
+
+void DrawnControl::Repaint() const {
+  if (host_ != nullptr && !area_.isEmpty()) {
+    host_->update(area_);
+  }
+}
+
+void DrawnControl::Detach() {
+  control_ = nullptr;
+}
+
+void DrawnPanel::ContainerColorChanged() {
+  if (panel_ != nullptr && panel_->ParentBackground) {
+    Repaint();
+  }
+}
+
+void DrawnPanel::Paint(QPainter& painter) const {
+  if (panel_ != nullptr) {
+    PaintPanel(painter, *panel_, QRect(QPoint(0, 0), Area().size()));
+  }
+}
+
+QRect DrawnLabel::Bounds() const {
+  const TLabel& label = *label_;
+  if (!label.AutoSize) {
+    return DrawnControl::Bounds();
+  }
+  if (!measured_) {
+    const QFontMetrics metrics(QtFont(label.Font));
+    const std::string& caption = label.Caption;
+    // An empty caption is measured as one space, so the label keeps a line's height.
+    const QString text = caption.empty() ? QStringLiteral(" ") : ToQString(caption);
+    measured_ = QSize(metrics.horizontalAdvance(text), metrics.height());
+  }
+  return {QPoint(label.Left, label.Top), *measured_};
+}
+
+bool DrawnLabel::Reshapes(const PropertyBase& changed) const {
+  if (changed.IsAnyOf(label_->Caption, label_->AutoSize) ||
+      ChangesTextSize(label_->Font, changed)) {
+    measured_.reset();
+    return true;
+  }
+  return false;
+}
+
+void DrawnLabel::Paint(QPainter& painter) const {
   if (label_ == nullptr) {
     return;
   }
-  const TLabel& label = *label_;
-  if (changed.Is(label.Visible)) {
-    SyncVisible();
-  } else if (label.IsBounds(changed) || changed.IsAnyOf(label.Caption, label.AutoSize) ||
-             ChangesTextSize(label.Font, changed)) {
-    FitGeometry();
-    if (!Blank()) {
-      update();
-    }
-  } else if (changed.Is(label.Font.Color) && !Blank()) {
-    update();
-  }
-  // Transparent: its own Color never shows.
-}
-
-void LabelWidget::paintEvent(QPaintEvent* /*event*/) {
-  if (label_ == nullptr || Blank()) {
-    return;
-  }
-  QPainter painter(this);
   painter.setFont(QtFont(label_->Font));
   painter.setPen(QtColor(label_->Font.Color));
-  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   ToQString(label_->Caption));
+  painter.drawText(QRect(QPoint(0, 0), Area().size()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(label_->Caption));
 }
 
 ButtonWidget::ButtonWidget(TButton& button, QWidget* parent)

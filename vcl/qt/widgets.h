@@ -1,13 +1,20 @@
-// The widgets that show a form and its controls. Each paints from its component at paint
-// time, so a property write only has to mark the one widget for repainting.
+// The widgets that show a form and its controls, and the controls they draw themselves. Each
+// paints from its component at paint time, so a property write only has to mark the area of
+// its control for repainting.
 #pragma once
 
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "vcl/controls.h"
 #include "vcl/form.h"
+#include "vcl/qt/widget_classes.h"
 
 namespace vcl::qt {
 
@@ -16,29 +23,27 @@ namespace vcl::qt {
 //   void ContainerColorChanged();            optional: the colour it may show through changed
 //   void Detach();                           the component goes: never touch it again
 
-// Leaf panels and labels take no input and hold no other control. Hidden, they stay mapped
-// and draw nothing, letting what lies below show and the pointer through: to unmap a widget
-// Qt asks the X server where the pointer is (a blocking round trip, the synthetic enter and
-// leave events), and the race window hides and shows ten panels a tick.
-class Blankable {
+class DrawnControl;
+
+// A widget that draws the controls lying on it that have no widget of their own, in their
+// stacking order, beneath its child widgets. Leaf panels and labels take no input: a widget
+// each would cost Qt's region arithmetic and a paint event of its own on every change, and
+// to hide or show a widget Qt asks the X server where the pointer is (a blocking round trip).
+class DrawingHost {
  public:
-  bool Blank() const { return blank_; }
+  void AddDrawn(DrawnControl& control) { drawn_.push_back(&control); }
+  void RemoveDrawn(const DrawnControl& control) { std::erase(drawn_, &control); }
 
  protected:
-  // Puts `widget` in the state its control's Visible asks for; `opaque` is how it paints
-  // when shown.
-  void SetBlank(QWidget& widget, bool blank, bool opaque);
+  // Draws those of them that are shown and meet `region`.
+  void PaintDrawn(QPainter& painter, const QRegion& region) const;
 
  private:
-  bool blank_ = false;
-  bool applied_ = false;
+  std::vector<DrawnControl*> drawn_;
 };
 
-// Whether the widget's pixels show its control: shown by Qt and not a blank one.
-bool IsDrawn(const QWidget& widget);
-
 // A top-level window of the exact client size of its form.
-class FormWindow : public QWidget {
+class FormWindow : public QWidget, public DrawingHost {
  public:
   // `activated` is told when the user (or the window system) makes this window the active one.
   FormWindow(TForm& form, QWidget* owner, std::function<void(TForm&)> activated);
@@ -76,7 +81,7 @@ class FormWindow : public QWidget {
 
 // Its Color (or, taking the parent's background, the first opaque colour up the chain), a
 // raised one-pixel bevel and the caption centred.
-class PanelWidget : public QWidget, public Blankable {
+class PanelWidget : public QWidget, public DrawingHost {
  public:
   PanelWidget(TPanel& panel, QWidget* parent);
   void Sync(const PropertyBase& changed);
@@ -87,25 +92,79 @@ class PanelWidget : public QWidget, public Blankable {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void SyncVisible();
   TPanel* panel_;
-  bool blankable_;  // set when it holds no other control
+};
+
+// A control drawn by the widget it lies on (its host): the peer itself marks the host's area
+// for repainting when the control changes, and paints it when the host paints.
+class DrawnControl : public WidgetPeerBase {
+ public:
+  DrawnControl(TControl& control, QWidget& host);
+  ~DrawnControl() override;
+
+  QWidget* Widget() const override { return nullptr; }
+  QWidget* PaintedBy() const override { return host_; }
+  QRect Place() const override;
+  bool Shown() const override;
+  void Sync(const PropertyBase& changed) override;
+  void Detach() override;
+
+  // The area it covers on the host now: empty while hidden.
+  QRect Area() const { return area_; }
+  // Paints the control in Area(); the painter is clipped to it.
+  virtual void Paint(QPainter& painter) const = 0;
+
+ protected:
+  // Where the control is when shown, in the host's coordinates.
+  virtual QRect Bounds() const;
+  // Whether the change moves or resizes it (beyond Left, Top, Width, Height).
+  virtual bool Reshapes(const PropertyBase& /*changed*/) const { return false; }
+  // Repaints its area after a change that shows.
+  void Repaint() const;
+  // Takes the area the control now covers, repainting what it left and what it covers.
+  // Each kind calls it once made, as Bounds() is its own.
+  void Follow();
+
+ private:
+  TControl* control_;
+  QPointer<QWidget> host_;
+  QRect area_;
+};
+
+// Its Color (or, taking the parent's background, the first opaque colour up the chain), a
+// raised one-pixel bevel and the caption centred: a panel that holds no other control.
+class DrawnPanel final : public DrawnControl {
+ public:
+  DrawnPanel(TPanel& panel, QWidget& host) : DrawnControl(panel, host), panel_(&panel) { Follow(); }
+  void ContainerColorChanged() override;
+  void Paint(QPainter& painter) const override;
+  void Detach() override {
+    DrawnControl::Detach();
+    panel_ = nullptr;
+  }
+
+ private:
+  TPanel* panel_;
 };
 
 // Only its text, straight on what lies below; with AutoSize it is exactly as big as the text.
-class LabelWidget : public QWidget, public Blankable {
+// The text is measured when first needed: a label never shown loads no font.
+class DrawnLabel final : public DrawnControl {
  public:
-  LabelWidget(TLabel& label, QWidget* parent);
-  void Sync(const PropertyBase& changed);
-  void Detach() { label_ = nullptr; }
+  DrawnLabel(TLabel& label, QWidget& host) : DrawnControl(label, host), label_(&label) { Follow(); }
+  void Paint(QPainter& painter) const override;
+  void Detach() override {
+    DrawnControl::Detach();
+    label_ = nullptr;
+  }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  QRect Bounds() const override;
+  bool Reshapes(const PropertyBase& changed) const override;
 
  private:
-  void FitGeometry();
-  void SyncVisible();
   TLabel* label_;
+  mutable std::optional<QSize> measured_;  // the text's size, with AutoSize
 };
 
 class ButtonWidget : public QPushButton {
@@ -122,5 +181,7 @@ class ButtonWidget : public QPushButton {
 
 // The colour a panel shows: its own, or its parent's when it takes the parent's background.
 TColor PanelBackground(const TPanel& panel);
+// A panel's looks in `area`: its colour, the raised bevel, the caption centred.
+void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area);
 
 }  // namespace vcl::qt

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 #include "vcl/application.h"
 #include "vcl/exception.h"
@@ -75,11 +76,20 @@ std::chrono::seconds UtcOffsetAt(TDateTime instant) {
       std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
   const auto seconds = static_cast<std::time_t>(std::clamp<std::int64_t>(
       wide, std::numeric_limits<std::time_t>::min(), std::numeric_limits<std::time_t>::max()));
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) {
-    return std::chrono::seconds(0);
+  // The race asks for the date on every tick, many times within one second: the C library's
+  // answer (a lock and a walk through the zone's rules) is kept for the last second asked.
+  struct Answer {
+    std::time_t second;
+    std::chrono::seconds offset;
+  };
+  thread_local std::optional<Answer> last;
+  if (last && last->second == seconds) {
+    return last->offset;
   }
-  return std::chrono::seconds(local.tm_gmtoff);
+  std::tm local{};
+  const std::chrono::seconds offset(localtime_r(&seconds, &local) != nullptr ? local.tm_gmtoff : 0);
+  last = Answer{seconds, offset};
+  return offset;
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ deb=$work/veltora_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "FAIL: no $(basename "$deb")" >&2; exit 1; }
 
 echo "-- lintian $(basename "$deb")"
-# Overridden tags are shown too (O:), each with its reason in debian/veltora.lintian-overrides.
-lintian --info --show-overrides "$deb" >"$work/lintian.txt" 2>&1 || true
+# Informational (I:) and overridden (O:) tags are shown too, for a reader to judge; the
+# overrides' reasons are in debian/veltora.lintian-overrides.
+lintian --display-info --show-overrides "$deb" >"$work/lintian.txt" 2>&1 || true
 grep -v '^N:\|root privileges' "$work/lintian.txt" || true
 if grep -q '^[EW]: ' "$work/lintian.txt"; then
   fail "lintian reports errors or warnings"
@@ -81,11 +82,17 @@ got=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/ga
 got=$(cd / && "$root/usr/games/veltora-replay" --version) || fail "veltora-replay --version"
 [ "$got" = "veltora-replay (VELTORA) 1.0.0.0" ] || fail "veltora-replay --version said '$got'"
 
-# --pictures finds the program that draws in /usr/libexec/veltora, beside nothing else.
+# --pictures finds the program that draws in /usr/libexec/veltora, beside nothing else, and
+# draws without a word on standard error, even with no runtime folder set.
 pictures=$(mktemp -d -p "$work")
-printf 'dump\n' | (cd / && "$root/usr/games/veltora-replay" --pictures "$pictures" - >/dev/null) ||
+printf 'dump\n' | (cd / && env -u XDG_RUNTIME_DIR \
+  "$root/usr/games/veltora-replay" --pictures "$pictures" - >/dev/null 2>"$work/pictures.txt") ||
   fail "veltora-replay --pictures"
 [ -s "$pictures/0001-Form1.png" ] || fail "veltora-replay --pictures drew no title window"
+if [ -s "$work/pictures.txt" ]; then
+  fail "veltora-replay --pictures wrote to standard error:"
+  cat "$work/pictures.txt" >&2
+fi
 
 # Offscreen for a moment: it starts and keeps running, saying nothing.
 runtime=$(mktemp -d -p "$work")

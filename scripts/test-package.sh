@@ -122,10 +122,11 @@ if ! xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   export XDG_RUNTIME_DIR=$3
   openbox >/dev/null 2>&1 &
   wm=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
+  # xdotool activates windows through the window manager: wait until it says it can (a
+  # loaded machine may take many seconds to start it).
+  wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "_NET_ACTIVE_WINDOW"; }
+  for _ in $(seq 600); do wm_ready && break; sleep 0.1; done
+  wm_ready || { echo "the window manager did not start" >&2; kill "$wm"; exit 1; }
   (cd / && exec "$1") 2>"$2" &
   game=$!
   status=0

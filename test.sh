@@ -47,5 +47,8 @@ scripts/test-package.sh
 echo "== the web page in headless Chromium"
 scripts/build-web.sh build-web -DVELTORA_WERROR=ON
 scripts/tidy.sh build-web
-/usr/bin/python3 tests/web/page_test.py --site build-web/web/site \
+# The page as installed: one folder, as a static host gets it.
+rm -rf build-web/installed
+cmake --install build-web --prefix "$PWD/build-web/installed" >/dev/null
+/usr/bin/python3 tests/web/page_test.py --site build-web/installed \
   --replay build-test/tools/replay/veltora-replay --scripts tests/forms/scripts tests/replay/scripts

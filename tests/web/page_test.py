@@ -2,12 +2,15 @@
 """The web page in headless Chromium: the replay hook against the native veltora-replay, and
 the game played on the page's desktop, checked on screenshots as the Qt tests check theirs.
 
-    page_test.py --site BUILD/web/site --replay BUILD/tools/replay/veltora-replay
+    page_test.py --site SITE --replay BUILD/tools/replay/veltora-replay
                  --scripts DIR... [unittest options]
+
+SITE is the page's folder: BUILD-WEB/web/site, or where `cmake --install BUILD-WEB` put it.
 """
 import argparse
 import glob
 import os
+import re
 import subprocess
 import sys
 import time
@@ -15,6 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402 (after the path it is found on)
+from fontTools.ttLib import TTFont  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
@@ -125,6 +129,51 @@ def count_inside(image, rect, colour):
                if image.getpixel((x, y)) == colour)
 
 
+FONT_FACE = re.compile(r'@font-face\s*\{[^}]*font-family:\s*"([^"]+)";\s*font-weight:\s*(\d+);'
+                       r'[^}]*url\(([^)]+)\)')
+
+
+def faces_of_the_page():
+    """{(family, weight): the characters its file on the site holds}, from page.css."""
+    with open(os.path.join(OPTIONS.site, "page.css"), encoding="utf-8") as f:
+        css = f.read()
+    faces = {}
+    for family, weight, url in FONT_FACE.findall(css):
+        with TTFont(os.path.join(OPTIONS.site, url)) as font:
+            faces[(family, int(weight))] = {chr(code) for code in font.getBestCmap()}
+    return faces
+
+
+def characters_without_a_glyph():
+    """Each text on the page with the characters that no face of its font list holds: the
+    browser would show those in a font of its own choosing, not the desktop's."""
+    shown = run_js("""
+        const texts = [];
+        for (const e of document.querySelectorAll('body *')) {
+          const own = [...e.childNodes].filter(n => n.nodeType === Node.TEXT_NODE)
+                                       .map(n => n.textContent).join('').trim();
+          if (own && e.getClientRects().length > 0) {
+            const s = getComputedStyle(e);
+            texts.push([own, s.fontFamily.split(',').map(f => f.replace(/"/g, '').trim()),
+                        +s.fontWeight]);
+          }
+        }
+        return texts;""")
+    faces = faces_of_the_page()
+
+    def held_by(family, weight):
+        weights = [w for f, w in faces if f == family]
+        return faces[(family, min(weights, key=lambda w: abs(w - weight)))] if weights else set()
+
+    missing = []
+    for text, families, weight in shown:
+        held = set().union(*(held_by(family, weight) for family in families))
+        lacking = sorted(set(text) - held - {" "})
+        if lacking:
+            missing.append((text, families, "".join(lacking)))
+    return missing
+
+
 def open_box_text():
     return run_js("const t = document.querySelector('.box .box-text'); return t && t.textContent;")
 
@@ -185,6 +234,11 @@ class TitleWindow(unittest.TestCase):
         open_page()
         start = chromium.screenshot()
         self.assertEqual(chromium.console_errors(), [])
+        # Everything the page loaded came from the site itself.
+        loaded = run_js("return performance.getEntriesByType('resource').map(r => r.name);")
+        self.assertIn(site.url + "veltora-module.wasm", loaded)
+        self.assertEqual([url for url in loaded if not url.startswith(site.url)], [])
+        self.assertEqual(characters_without_a_glyph(), [])
         state = window_state("Form1")
         self.assertTrue(state["shown"] and state["front"])
         left, top, width, height = rect_of_client("Form1")
@@ -252,6 +306,7 @@ class PlayingTheGame(unittest.TestCase):
         # Nobody steers: the first "×" in the left lane ends the run.
         wait_until(open_box_text, timeout=20, what="the end-of-run box")
         self.assertEqual(open_box_text(), "終了！")
+        self.assertEqual(characters_without_a_glyph(), [])
         self.assertFalse(window_state("frmkiroku")["shown"])
         distance = run_js("return document.querySelector(\"[data-name='frmMain.lblmetru']\")"
                           ".textContent;")
@@ -278,6 +333,7 @@ class PlayingTheGame(unittest.TestCase):
         self.assertGreater(count_inside(record, rect_of("frmkiroku.lblkiroku"), RED), 200)
         self.assertEqual(run_js("return document.querySelector(\"[data-name='frmkiroku.lblkiroku']\")"
                                 ".textContent;").isdigit(), True)
+        self.assertEqual(characters_without_a_glyph(), [])
 
         click("frmkiroku.btnmodoru")
         wait_until(lambda: not window_state("frmkiroku")["shown"], what="the record to close")
@@ -332,6 +388,7 @@ class Windows(unittest.TestCase):
             "css selector", ".window[data-name='Form1'] .close-box").click()
         wait_until(lambda: run_js("return !document.getElementById('ended').hidden;"),
                    what="the page to say the game has ended")
+        self.assertEqual(characters_without_a_glyph(), [])
         self.assertEqual(run_js("return document.querySelectorAll('.window').length;"), 0)
         chromium.driver.find_element("css selector", "#play-again").click()
         wait_until(lambda: run_js("const w = document.querySelector(\".window[data-name='Form1']\");"

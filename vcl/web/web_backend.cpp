@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "vcl/application.h"
 #include "vcl/controls.h"
@@ -141,8 +142,12 @@ class WindowPeer final : public PagePeer {
   }
   void Detach() override { form_ = nullptr; }
 
+  // True the first time it is asked: the window's controls are then made.
+  bool ControlsStillToMake() { return !std::exchange(controlsMade_, true); }
+
  private:
   TForm* form_;
+  bool controlsMade_ = false;
 };
 
 // A panel, a label or a button: its element follows every property that shows.
@@ -291,8 +296,9 @@ void WebBackend::FormCreated(TForm& form) {
   veltora_page_make_window(id, form.Name.c_str(), form.Caption.get().c_str(), form.ClientWidth,
                            form.ClientHeight, ownerId, PositionOf(form));
   veltora_page_set_colour(id, Rgb(form.Color));
+  // The controls' elements are made at the window's first show (FormShown), so that the
+  // title shows without waiting for the windows behind it.
   form.SetPeer(std::make_unique<WindowPeer>(form, id));
-  BuildControls(form, id, form.Name);
   for (const TKey key : KeysThePageKnows()) {
     if (form.Keys.Claims(key)) {
       veltora_page_claim_key(id, static_cast<int>(key));
@@ -320,7 +326,12 @@ void WebBackend::BuildControls(const TControl& container, int containerId,
 }
 
 void WebBackend::FormShown(TForm& form) {
-  veltora_page_show_window(IdOf(form));
+  const int id = IdOf(form);
+  if (auto* peer = dynamic_cast<WindowPeer*>(form.Peer());
+      peer != nullptr && peer->ControlsStillToMake()) {
+    BuildControls(form, id, form.Name);
+  }
+  veltora_page_show_window(id);
 }
 
 void WebBackend::FormHidden(TForm& form) {

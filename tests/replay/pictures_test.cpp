@@ -388,6 +388,22 @@ TEST(PictureFolder, ABadOneExitsWithTwoAndRunsNothing) {
   EXPECT_EQ(missingFolder.out, "");
 }
 
+// A picture that cannot be written (here a folder stands where it goes) is a failure: said on
+// standard error and in the exit status, while the run and every other picture go on.
+TEST(PictureFolder, APictureThatCannotBeWrittenFailsTheRunButNotTheOthers) {
+  const std::string script = "wait 600\ndump\nclick Form1.Button1\ndump\n";
+  const auto plain = RunExecutable(With(kStart, {"-"}), script);
+  const std::string dir = PictureFolder();
+  fs::create_directory(dir + "/0001-Form1.png");
+  const auto pictured = RunExecutable(With(kStart, {"--pictures", dir, "-"}), script);
+  EXPECT_EQ(pictured.status, 1);
+  EXPECT_EQ(pictured.out, plain.out);
+  EXPECT_NE(pictured.err.find("cannot write " + dir + "/0001-Form1.png"), std::string::npos)
+      << pictured.err;
+  EXPECT_EQ(pictured.err.find("0002-"), std::string::npos) << pictured.err;
+  EXPECT_EQ(QImage(QString::fromStdString(dir + "/0002-frmMain.png")).size(), QSize(407, 466));
+}
+
 // The shared objects the program has mapped while it waits for its script on a pipe.
 std::string MappingsWhileReading(const std::vector<std::string>& args) {
   int pipeFds[2];

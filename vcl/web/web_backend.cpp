@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "vcl/application.h"
 #include "vcl/controls.h"
@@ -73,33 +77,6 @@ TColor PanelBackground(const TPanel& panel) {
   return source->Color;
 }
 
-page::ControlKind KindOf(const TControl& control) {
-  if (dynamic_cast<const TPanel*>(&control) != nullptr) {
-    return page::ControlKind::Panel;
-  }
-  if (dynamic_cast<const TLabel*>(&control) != nullptr) {
-    return page::ControlKind::Label;
-  }
-  if (dynamic_cast<const TButton*>(&control) != nullptr) {
-    return page::ControlKind::Button;
-  }
-  // Edits hold the game's state and are never shown.
-  return page::ControlKind::None;
-}
-
-const Property<std::string>* CaptionOf(const TControl& control) {
-  if (const auto* panel = dynamic_cast<const TPanel*>(&control)) {
-    return &panel->Caption;
-  }
-  if (const auto* label = dynamic_cast<const TLabel*>(&control)) {
-    return &label->Caption;
-  }
-  if (const auto* button = dynamic_cast<const TButton*>(&control)) {
-    return &button->Caption;
-  }
-  return nullptr;
-}
-
 // What the backend puts behind a shown component: the id of its element on the page.
 class PagePeer : public ComponentPeer {
  public:
@@ -150,10 +127,12 @@ class WindowPeer final : public PagePeer {
   bool controlsMade_ = false;
 };
 
-// A panel, a label or a button: its element follows every property that shows.
+// The element of a shown control of class C, drawn by the page as a Kind: it follows every
+// property of C that shows. Typed by the class, it needs no cast on a property write.
+template <class C, page::ControlKind Kind>
 class ElementPeer final : public PagePeer {
  public:
-  ElementPeer(TControl& control, int id) : PagePeer(id), control_(&control) {}
+  ElementPeer(C& control, int id) : PagePeer(id), control_(&control) {}
 
   // Everything at once, for the new element.
   void SyncAll() {
@@ -168,16 +147,14 @@ class ElementPeer final : public PagePeer {
     if (control_ == nullptr) {
       return;
     }
-    const TControl& c = *control_;
-    const auto* label = dynamic_cast<const TLabel*>(&c);
-    const Property<std::string>* caption = CaptionOf(c);
+    const C& c = *control_;
     if (changed.Is(c.Visible)) {
       veltora_page_set_visible(Id(), c.Visible ? 1 : 0);
-    } else if (c.IsBounds(changed) || (label != nullptr && changed.Is(label->AutoSize))) {
+    } else if (c.IsBounds(changed) || SizeToTextChanged(changed)) {
       PlaceElement();
     } else if (changed.Is(c.Color)) {
       SyncColour();
-    } else if (caption != nullptr && changed.Is(*caption)) {
+    } else if (changed.Is(c.Caption)) {
       SyncText();
     } else if (changed.IsAnyOf(c.Font.Name, c.Font.Size, c.Font.Style, c.Font.Color)) {
       SyncFont();
@@ -185,36 +162,45 @@ class ElementPeer final : public PagePeer {
   }
 
   void ContainerColorChanged() override {
-    const auto* panel = dynamic_cast<const TPanel*>(control_);
-    if (panel != nullptr && panel->ParentBackground) {
-      SyncColour();
+    if constexpr (kShowsColour) {
+      if (control_ != nullptr && control_->ParentBackground) {
+        SyncColour();
+      }
     }
   }
 
   void Detach() override { control_ = nullptr; }
 
  private:
-  void PlaceElement() {
-    const TControl& c = *control_;
-    const auto* label = dynamic_cast<const TLabel*>(&c);
-    // A label that sizes itself takes the size of its text on the page.
-    veltora_page_place(Id(), c.Left, c.Top, c.Width, c.Height,
-                       label != nullptr && label->AutoSize ? 1 : 0);
-  }
-
   // Labels are transparent and buttons keep the button face: only panels show Color.
+  static constexpr bool kShowsColour = std::is_base_of_v<TPanel, C>;
+  // A control that sizes itself (a label's AutoSize) takes the size of its text on the page.
+  static constexpr bool kMaySizeToText = requires(const C& c) { c.AutoSize.get(); };
+
+  bool SizeToTextChanged(const PropertyBase& changed) const {
+    if constexpr (kMaySizeToText) {
+      return changed.Is(control_->AutoSize);
+    }
+    return false;
+  }
+
+  void PlaceElement() {
+    const C& c = *control_;
+    bool sizeToText = false;
+    if constexpr (kMaySizeToText) {
+      sizeToText = c.AutoSize;
+    }
+    veltora_page_place(Id(), c.Left, c.Top, c.Width, c.Height, sizeToText ? 1 : 0);
+  }
+
   void SyncColour() {
-    if (const auto* panel = dynamic_cast<const TPanel*>(control_)) {
-      veltora_page_set_colour(Id(), Rgb(PanelBackground(*panel)));
-      TellBackgroundTakers(*panel);
+    if constexpr (kShowsColour) {
+      veltora_page_set_colour(Id(), Rgb(PanelBackground(*control_)));
+      TellBackgroundTakers(*control_);
     }
   }
 
-  void SyncText() {
-    if (const Property<std::string>* caption = CaptionOf(*control_)) {
-      veltora_page_set_text(Id(), caption->get().c_str());
-    }
-  }
+  void SyncText() { veltora_page_set_text(Id(), control_->Caption.get().c_str()); }
 
   void SyncFont() {
     const TFont& font = control_->Font;
@@ -222,8 +208,59 @@ class ElementPeer final : public PagePeer {
                           font.Style.get().bits, Rgb(font.Color));
   }
 
-  TControl* control_;
+  C* control_;
 };
+
+// Which element shows which component class: one registration line per class in
+// ElementClassesOfThePage(). A component of a class without a line is shown as its nearest
+// base class is, or not at all.
+class ElementClasses {
+ public:
+  // Makes the element of a control in its container on the page, and its peer.
+  using Maker = std::function<std::unique_ptr<ComponentPeer>(
+      TControl& control, int id, int containerId, const std::string& name)>;
+
+  template <class C, page::ControlKind Kind>
+  void Register() {
+    classes_.emplace_back(
+        &C::StaticClass(), [](TControl& control, int id, int containerId, const std::string& name) {
+          C& typed = dynamic_cast<C&>(control);
+          const bool focusable = Kind == page::ControlKind::Button && typed.TabStop;
+          veltora_page_make_control(id, name.c_str(), containerId, static_cast<int>(Kind),
+                                    focusable ? 1 : 0);
+          auto peer = std::make_unique<ElementPeer<C, Kind>>(typed, id);
+          peer->SyncAll();
+          return std::unique_ptr<ComponentPeer>(std::move(peer));
+        });
+  }
+
+  // The maker for the component's class, or nullptr for a class that does not show.
+  const Maker* Find(const TComponent& component) const {
+    for (const ComponentClass* c = &component.Class(); c != nullptr; c = c->Base()) {
+      for (const auto& [componentClass, make] : classes_) {
+        if (componentClass == c) {
+          return &make;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<std::pair<const ComponentClass*, Maker>> classes_;
+};
+
+const ElementClasses& ElementClassesOfThePage() {
+  static const ElementClasses kClasses = [] {
+    ElementClasses classes;
+    classes.Register<TPanel, page::ControlKind::Panel>();
+    classes.Register<TLabel, page::ControlKind::Label>();
+    classes.Register<TButton, page::ControlKind::Button>();
+    // TEdit: the game's edits hold its state and are never shown.
+    return classes;
+  }();
+  return kClasses;
+}
 
 // Every key the page hands on: those it can name by what is printed on them.
 std::vector<TKey> KeysThePageKnows() {
@@ -309,18 +346,12 @@ void WebBackend::FormCreated(TForm& form) {
 void WebBackend::BuildControls(const TControl& container, int containerId,
                                const std::string& formName) {
   for (TControl* child : container.Controls()) {
-    const page::ControlKind kind = KindOf(*child);
-    if (kind == page::ControlKind::None) {
+    const ElementClasses::Maker* make = ElementClassesOfThePage().Find(*child);
+    if (make == nullptr) {
       continue;
     }
     const int id = NextId(*child);
-    const bool focusable = kind == page::ControlKind::Button && child->TabStop;
-    const std::string name = formName + "." + child->Name;
-    veltora_page_make_control(id, name.c_str(), containerId, static_cast<int>(kind),
-                              focusable ? 1 : 0);
-    auto peer = std::make_unique<ElementPeer>(*child, id);
-    peer->SyncAll();
-    child->SetPeer(std::move(peer));
+    child->SetPeer((*make)(*child, id, containerId, formName + "." + child->Name));
     BuildControls(*child, id, formName);
   }
 }

@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QScreen>
 
 #include "vcl/application.h"
@@ -264,16 +266,54 @@ void DrawnControl::Detach() {
   control_ = nullptr;
 }
 
+void DrawnPanel::Sync(const PropertyBase& changed) {
+  // Moved, shown or hidden, it looks the same.
+  if (panel_ != nullptr && !changed.IsAnyOf(panel_->Left, panel_->Top, panel_->Visible)) {
+    lookKey_.clear();
+  }
+  DrawnControl::Sync(changed);
+}
+
 void DrawnPanel::ContainerColorChanged() {
   if (panel_ != nullptr && panel_->ParentBackground) {
+    lookKey_.clear();
     Repaint();
   }
 }
 
 void DrawnPanel::Paint(QPainter& painter) const {
-  if (panel_ != nullptr) {
-    PaintPanel(painter, *panel_, QRect(QPoint(0, 0), Area().size()));
+  if (panel_ == nullptr) {
+    return;
   }
+  const QRect area(QPoint(0, 0), Area().size());
+  if (panel_->Caption.get().empty()) {
+    PaintPanel(painter, *panel_, area);
+    return;
+  }
+  // Laying out and drawing a caption costs far more than copying its pixels, and panels
+  // with a caption look alike by the dozen (every "×" of a row, every "●"): their looks are
+  // drawn once, by the same code, into a picture kept in Qt's pixmap cache.
+  const qreal ratio = painter.device()->devicePixelRatioF();
+  if (lookKey_.isEmpty()) {
+    lookKey_ = QStringLiteral("veltora panel %1x%2 %3 %4 %5 ")
+                   .arg(area.width())
+                   .arg(area.height())
+                   .arg(QtColor(PanelBackground(*panel_)).rgb())
+                   .arg(QtColor(panel_->Font.Color).rgb())
+                   .arg(QtFont(panel_->Font).key()) +
+               ToQString(panel_->Caption);
+  }
+  const QString key = lookKey_ + QString::number(ratio);
+  QPixmap look;
+  if (!QPixmapCache::find(key, &look)) {
+    look = QPixmap(area.size() * ratio);
+    look.setDevicePixelRatio(ratio);
+    QPainter onLook(&look);
+    PaintPanel(onLook, *panel_, area);
+    onLook.end();
+    QPixmapCache::insert(key, look);
+  }
+  painter.drawPixmap(0, 0, look);
 }
 
 QRect DrawnLabel::Bounds() const {

@@ -136,6 +136,7 @@ class DrawnControl : public WidgetPeerBase {
 class DrawnPanel final : public DrawnControl {
  public:
   DrawnPanel(TPanel& panel, QWidget& host) : DrawnControl(panel, host), panel_(&panel) { Follow(); }
+  void Sync(const PropertyBase& changed) override;
   void ContainerColorChanged() override;
   void Paint(QPainter& painter) const override;
   void Detach() override {
@@ -145,6 +146,9 @@ class DrawnPanel final : public DrawnControl {
 
  private:
   TPanel* panel_;
+  // What its looks are known by in Qt's pixmap cache; empty until painted, and after a
+  // change to them.
+  mutable QString lookKey_;
 };
 
 // Only its text, straight on what lies below; with AutoSize it is exactly as big as the text.

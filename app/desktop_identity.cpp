@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QSize>
 #include <QString>
 
 #include "app/version.h"
@@ -21,7 +22,14 @@ QIcon GameIcon() {
   QDirIterator pictures(QStringLiteral(":/veltora/icons"), {QStringLiteral("*.png")}, QDir::Files,
                         QDirIterator::Subdirectories);
   while (pictures.hasNext()) {
-    icon.addFile(pictures.next());
+    // Its size told, QIcon reads a picture only when that size is asked for, not all of
+    // them at start-up: the size is the name of the folder above "apps" ("48x48").
+    const QString path = pictures.next();
+    const QStringList folders = path.split(QLatin1Char('/'));
+    const QStringList sides =
+        folders.size() >= 3 ? folders[folders.size() - 3].split(QLatin1Char('x')) : QStringList();
+    const int side = sides.isEmpty() ? 0 : sides.front().toInt();
+    icon.addFile(path, sides.size() == 2 && side > 0 ? QSize(side, side) : QSize());
   }
   return icon;
 }

@@ -14,7 +14,9 @@ Medians and percentiles over every load and tick; nothing here is a pass or a fa
 """
 import argparse
 import os
+import socket
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -47,13 +49,41 @@ window.startTicks = () => {
 """
 
 
-def wait_for(driver, script, timeout=30.0):
+class Server:
+    """A folder served on 127.0.0.1 as ./web.sh serves it: python3 -m http.server, in a
+    process of its own, so that it never waits for this one."""
+
+    def __init__(self, folder):
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+             folder, str(port)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.url = f"http://127.0.0.1:{port}/"
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def wait_for(driver, script, timeout=30.0, every=0.01):
+    """Polls the page; while ticks are timed, seldom, as each look runs on its main thread."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = driver.execute_script(script)
         if value:
             return value
-        time.sleep(0.01)
+        time.sleep(every)
     raise RuntimeError(f"timed out: {script}")
 
 
@@ -95,7 +125,7 @@ def game_tick_lateness(driver, url, runs):
         driver.find_element("css selector", "[data-name='Form1.Button1']").click()
         driver.find_element("css selector", "[data-name='frmMain.btnstart']").click()
         seen = driver.execute_script("return veltora.tickLateness.length;")
-        wait_for(driver, "return document.querySelector('.box');")
+        wait_for(driver, "return document.querySelector('.box');", timeout=120, every=0.5)
         lateness += driver.execute_script("return veltora.tickLateness;")[seen:]
     return lateness
 
@@ -103,7 +133,8 @@ def game_tick_lateness(driver, url, runs):
 def anchor_tick_lateness(driver, url, count):
     driver.get(url)
     driver.execute_script("startTicks();")
-    wait_for(driver, f"return tickLateness.length >= {count};", timeout=count * 0.1 + 30)
+    wait_for(driver, f"return tickLateness.length >= {count};", timeout=count * 0.1 + 30,
+             every=0.5)
     return driver.execute_script("return tickLateness;")
 
 
@@ -122,11 +153,13 @@ def main():
     anchor_dir = tempfile.mkdtemp(prefix="veltora-anchor-")
     with open(os.path.join(anchor_dir, "index.html"), "w", encoding="utf-8") as f:
         f.write(ANCHOR_PAGE)
-    site = browser.Site(options.site)
-    anchor = browser.Site(anchor_dir)
+    site = Server(options.site)
+    anchor = Server(anchor_dir)
     chromium = browser.Browser()
     try:
         driver = chromium.driver
+        print("load average at the start: " + " ".join(f"{v:.1f}" for v in os.getloadavg())
+              + f" on {os.cpu_count()} CPUs")
         page = first_frames(driver, site.url, "return window.veltora && veltora.firstFrameMs",
                             options.loads)
         plain = first_frames(driver, anchor.url, "return window.firstFrameMs", options.loads)
@@ -136,6 +169,7 @@ def main():
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
 
         ticks = game_tick_lateness(driver, site.url, options.runs)
+        print("the tab while the game ran: " + driver.execute_script("return document.visibilityState;"))
         plain_ticks = anchor_tick_lateness(driver, anchor.url, len(ticks))
         for name, values in (("game at the 50 ms pace", ticks), ("anchor 50 ms chain", plain_ticks)):
             print(f"tick lateness, {name}: {len(values)} ticks, median "
@@ -143,6 +177,7 @@ def main():
                   f"max {max(values):.2f} ms")
         print(f"p99 ratio game/anchor: {percentile(ticks, 99) / max(percentile(plain_ticks, 99), 1e-3):.2f}"
               " (goal: game p99 under 2 ms)")
+        print("load average at the end: " + " ".join(f"{v:.1f}" for v in os.getloadavg()))
     finally:
         chromium.close()
         site.close()

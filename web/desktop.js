@@ -29,6 +29,9 @@ class Desktop {
     // Told once the main window has been shown and painted for the first time.
     this.onFirstFrame = null;
     this.reset();
+    const turns = new MessageChannel();
+    turns.port1.onmessage = () => this.wake();
+    this.nextTurn = turns.port2;
     document.addEventListener('keydown', (event) => this.keyDown(event), true);
     document.addEventListener('keyup', (event) => this.keyUp(event), true);
   }
@@ -392,13 +395,20 @@ class Desktop {
     return this.inputs.length > 0 ? this.inputs.shift() : 0;
   }
 
+  // A timeout comes a millisecond or more after the time it is asked for, later still on a
+  // busy machine. So the sleep asks for one that ends EARLY_MS early, and the last stretch
+  // passes in turns of the page's task queue, which come round at once yet let input and
+  // painting in between; the backend goes back to sleep until its tick is due.
+  static EARLY_MS = 2;
+
   sleep(ms, wakeUp) {
     this.wakeUp = wakeUp;
     if (this.inputs.length > 0) {
       this.wake();
+    } else if (ms > Desktop.EARLY_MS) {
+      this.wakeTimer = setTimeout(() => this.wake(), ms - Desktop.EARLY_MS);
     } else if (ms >= 0) {
-      // Never early: a timer's millisecond is over only once it has fully passed.
-      this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(ms));
+      this.nextTurn.postMessage(null);
     }
   }
 

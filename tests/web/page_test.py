@@ -272,6 +272,33 @@ class TitleWindow(unittest.TestCase):
         wait_until(lambda: not squares_are(BLUE), what="the frame to cycle on")
 
 
+class Time(unittest.TestCase):
+    def setUp(self):
+        # A tab of its own: one that has been frozen does not paint again.
+        self.first_tab = chromium.driver.current_window_handle
+        chromium.driver.switch_to.new_window("tab")
+
+    def tearDown(self):
+        chromium.driver.close()
+        chromium.driver.switch_to.window(self.first_tab)
+
+    def test_a_frozen_tab_resumes_with_one_late_tick_and_no_burst(self):
+        # The measuring tool's page, whose hook tells how late each tick fires.
+        chromium.driver.get(site.url + "?distance=1000")
+        wait_until(lambda: run_js("return window.veltora && veltora.tickLateness.length >= 1;"),
+                   what="the title's first tick")
+        seen = run_js("return veltora.tickLateness.length;")
+        # As the browser does to a tab in the background: no timer runs for two seconds,
+        # four of the title's 500 ms ticks.
+        chromium.driver.execute_cdp_cmd("Page.setWebLifecycleState", {"state": "frozen"})
+        time.sleep(2.0)
+        chromium.driver.execute_cdp_cmd("Page.setWebLifecycleState", {"state": "active"})
+        time.sleep(0.3)
+        after = run_js("return veltora.tickLateness;")[seen:]
+        self.assertEqual(len(after), 1, after)
+        self.assertGreater(after[0], 1000)
+
+
 class PlayingTheGame(unittest.TestCase):
     def setUp(self):
         open_page()
@@ -329,6 +356,9 @@ class PlayingTheGame(unittest.TestCase):
         chromium.driver.find_element("css selector", ".box .box-ok").click()
         wait_until(lambda: window_state("frmkiroku")["front"], what="the record window")
         self.assertIsNone(open_box_text())
+        # Centred over the title, as the race window was, at its size.
+        self.assertEqual(rect_of_client("frmkiroku")[2:], (407, 466))
+        self.assertEqual(window_state("frmkiroku")["rect"], window_state("frmMain")["rect"])
         record = chromium.screenshot()
         self.assertGreater(count_inside(record, rect_of("frmkiroku.lblkiroku"), RED), 200)
         self.assertEqual(run_js("return document.querySelector(\"[data-name='frmkiroku.lblkiroku']\")"

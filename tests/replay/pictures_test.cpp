@@ -301,6 +301,30 @@ TEST_F(PicturesOfARun, TheRaceWindowShowsWhatTheDumpSays) {
   }
 }
 
+// The distance is the dump's figure, not one drawn at an earlier tick: "433" and then "500",
+// the same width, each looks as that figure does on the window's very first paint.
+TEST_F(PicturesOfARun, TheDistanceIsTheDumpsFigureNotAnEarlierOne) {
+  const QRect distance = layout->at("frmMain.lblmetru");
+  const QRect figures(distance.topLeft(), QSize(60, distance.height()));
+  std::vector<QImage> drawn;
+  for (const int n : {1, 2}) {
+    const std::string caption = DumpNumber(n).keys.at("frmMain.lblmetru.Caption");
+    SCOPED_TRACE("dump " + std::to_string(n) + ", " + caption);
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d-frmMain.png", n);
+    drawn.push_back(Picture(name).copy(figures));
+    // The race window shown with that figure already set: its first paint draws it.
+    const std::string fresh = PictureFolder();
+    const auto result =
+        RunExecutable(With(kStart, {"--pictures", fresh, "-"}),
+                      "click Form1.Button1\nset frmMain.lblmetru.Caption " + caption + "\ndump\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const QImage firstPaint(QString::fromStdString(fresh + "/0001-frmMain.png"));
+    EXPECT_EQ(drawn.back(), firstPaint.convertToFormat(QImage::Format_RGB32).copy(figures));
+  }
+  EXPECT_NE(drawn[0], drawn[1]);
+}
+
 TEST_F(PicturesOfARun, TheBoxIsPicturedOnlyWhileOpen) {
   EXPECT_EQ(DumpNumber(2).keys.at("app.modal"), "終了！");
   const auto files = FilesIn(*dir);

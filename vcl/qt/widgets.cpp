@@ -249,8 +249,15 @@ void DrawnControl::Sync(const PropertyBase& changed) {
   if (control_ == nullptr) {
     return;
   }
-  if (changed.Is(control_->Visible) || control_->IsBounds(changed) || Reshapes(changed)) {
+  if (changed.Is(control_->Visible) || control_->IsBounds(changed)) {
     Follow();
+  } else if (Reshapes(changed)) {
+    const QRect before = area_;
+    Follow();
+    // A new caption as wide as the old one keeps the area, and is drawn there all the same.
+    if (area_ == before) {
+      Repaint();
+    }
   } else {
     Repaint();
   }

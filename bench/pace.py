@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""The game's pace as a player feels it, measured side by side with two bare Qt programs.
+"""The game's pace as a player feels it, measured side by side with bare Qt programs.
 
 Runs the release game under a virtual X server with a window manager, enters the centre-star
 mode through the game's own buttons, rests the pointer over the race window and lets the road
 run; the bare Qt board (bench/anchor_board.cpp) runs at the same time on a server of its own,
-the pointer over its window. Both write their ticks through VELTORA_PACE_LOG (see
-vcl/qt/pace_probe.h). Then start-up and peak memory at the title, against the bare Qt title
-(bench/anchor_title.cpp), offscreen and under the X server. Prints one table of medians.
+the pointer over its window, and a bare Qt loop woken by a timerfd (bench/anchor_wake.cpp)
+shows how late this machine delivers a wake-up at all. All write their ticks through
+VELTORA_PACE_LOG (see vcl/qt/pace_probe.h). Then start-up and peak memory at the title,
+against the bare Qt title (bench/anchor_title.cpp), offscreen and under the X server. Prints
+one table of medians; --runs 0 measures only start-up and memory.
 
     bench/pace.py --build build-release [--seconds 180] [--runs 3] [--startups 9]
 """
@@ -222,6 +224,8 @@ def pace_run(build, seconds, workdir, index):
         game = Probe([f"{build}/app/veltora"], game_x.env, f"{workdir}/game-{index}.log")
         anchor = Probe([f"{build}/bench/veltora-anchor_board"], anchor_x.env,
                        f"{workdir}/board-{index}.log")
+        wake = Probe([f"{build}/bench/veltora-anchor_wake"], anchor_x.env,
+                     f"{workdir}/wake-{index}.log")
         game.wait_for(r"frame Form1 ")
         anchor_window = int(anchor.wait_for(r"window anchor (\d+)")[1])
         anchor.wait_for(r"frame anchor ")
@@ -250,6 +254,7 @@ def pace_run(build, seconds, workdir, index):
             time.sleep(0.5)
         game.stop()
         anchor.stop()
+        wake.stop()
         game_ticks = ticks(game.lines())
         distance_ticks = [t[3] for t in game_ticks if t[0] == "frmMain.Tsukoa"]
         if not distance_ticks or now_ns() - distance_ticks[-1] > 2e9:
@@ -262,10 +267,13 @@ def pace_run(build, seconds, workdir, index):
         figures["cpu"] = game.cpu_share(since)
         board = pace_figures(ticks(anchor.lines()), since)
         board["cpu"] = anchor.cpu_share(since)
+        floor = pace_figures(ticks(wake.lines()), since)
+        for key in ("late50", "late99", "lateMax"):
+            board["wake_" + key] = floor[key]
         figures["paceSeconds"] = (game_ticks[-1][3] - since) / 1e9
         return figures, board
     finally:
-        for probe in ("game", "anchor"):
+        for probe in ("game", "anchor", "wake"):
             if probe in locals():
                 locals()[probe].stop()
         game_x.close()
@@ -356,6 +364,8 @@ def print_pace(game_runs, board_runs):
     cpu_game, cpu_board = med(game_runs, "cpu"), med(board_runs, "cpu")
     print(f"| tick lateness p50 / p99 / max, 50 ms pace (ms) | {triple(game_runs, late)} | "
           f"{triple(board_runs, late)} | |")
+    print(f"| the same, a bare Qt loop woken by a timerfd, nothing else (the machine's floor) | "
+          f"| {triple(board_runs, tuple('wake_' + k for k in late))} | |")
     print(f"| lost / bunched ticks (sum over runs) | "
           f"{sum(r['lost'] for r in game_runs)} / {sum(r['bunched'] for r in game_runs)} | "
           f"{sum(r['lost'] for r in board_runs)} / {sum(r['bunched'] for r in board_runs)} | |")

@@ -11,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# Warnings are test.sh's business: a tree configured with them as errors still makes pictures.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTORA_WERROR=OFF \
   -DVELTORA_BUILD_TESTS=OFF -DVELTORA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --target veltora-replay veltora-replay-pictures >/dev/null
 replay="$build/tools/replay/veltora-replay"

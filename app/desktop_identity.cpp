@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <vector>
 
 #include "app/version.h"
 
@@ -14,24 +18,68 @@ QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The icon's pictures, read when one of them is first needed: QIcon::addFile decodes each file
+// at once (Qt 6.4), some milliseconds of every start before the title could show, and on a
+// platform that shows no icons they are never needed.
+class PicturesOnDemand final : public QIconEngine {
+ public:
+  void Add(const QString& path, QSize size) { files_.push_back({path, size}); }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Loaded().pixmap(size, mode, state);
+  }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Loaded().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
+    QList<QSize> sizes;
+    for (const File& file : files_) {
+      if (!file.size.isEmpty()) {
+        sizes.push_back(file.size);
+      }
+    }
+    return sizes;
+  }
+  QIconEngine* clone() const override { return new PicturesOnDemand(*this); }
+
+ private:
+  struct File {
+    QString path;
+    QSize size;
+  };
+  const QIcon& Loaded() {
+    if (icon_.isNull()) {
+      for (const File& file : files_) {
+        icon_.addFile(file.path);
+      }
+    }
+    return icon_;
+  }
+
+  std::vector<File> files_;
+  QIcon icon_;
+};
+
 }  // namespace
 
 QIcon GameIcon() {
-  QIcon icon;
-  // The PNGs that the build renders from app/icon/veltora.svg, one per size.
+  auto* engine = new PicturesOnDemand;
+  // The PNGs that the build renders from app/icon/veltora.svg, one per size, each in a folder
+  // named for its size ("48x48/apps/...").
   QDirIterator pictures(QStringLiteral(":/veltora/icons"), {QStringLiteral("*.png")}, QDir::Files,
                         QDirIterator::Subdirectories);
   while (pictures.hasNext()) {
-    // Its size told, QIcon reads a picture only when that size is asked for, not all of
-    // them at start-up: the size is the name of the folder above "apps" ("48x48").
     const QString path = pictures.next();
     const QStringList folders = path.split(QLatin1Char('/'));
     const QStringList sides =
         folders.size() >= 3 ? folders[folders.size() - 3].split(QLatin1Char('x')) : QStringList();
-    const int side = sides.isEmpty() ? 0 : sides.front().toInt();
-    icon.addFile(path, sides.size() == 2 && side > 0 ? QSize(side, side) : QSize());
+    const int side = sides.size() == 2 ? sides.front().toInt() : 0;
+    engine->Add(path, QSize(side, side));
   }
-  return icon;
+  return QIcon(engine);
 }
 
 void ApplyDesktopIdentity() {

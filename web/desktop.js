@@ -396,16 +396,19 @@ class Desktop {
   }
 
   // A timeout comes a millisecond or more after the time it is asked for, later still on a
-  // busy machine. So the sleep asks for one that ends EARLY_MS early, and the last stretch
-  // passes in turns of the page's task queue, which come round at once yet let input and
-  // painting in between; the backend goes back to sleep until its tick is due.
+  // busy machine; and one set from inside another, as this loop's are, lasts at least 4 ms
+  // (the browsers' rule for nested timeouts). So the sleep asks for one that ends EARLY_MS
+  // early, and the last stretch passes in turns of the page's task queue, which come round
+  // at once yet let input and painting in between; the backend sleeps again each turn
+  // until its tick is due.
   static EARLY_MS = 2;
+  static SHORTEST_TIMEOUT_MS = 4;
 
   sleep(ms, wakeUp) {
     this.wakeUp = wakeUp;
     if (this.inputs.length > 0) {
       this.wake();
-    } else if (ms > Desktop.EARLY_MS) {
+    } else if (ms - Desktop.EARLY_MS >= Desktop.SHORTEST_TIMEOUT_MS) {
       this.wakeTimer = setTimeout(() => this.wake(), ms - Desktop.EARLY_MS);
     } else if (ms >= 0) {
       this.nextTurn.postMessage(null);

@@ -137,8 +137,10 @@ class Desktop {
     if (element.className === 'panel') {
       element.firstChild.textContent = text;
     } else if (element.className === 'label') {
-      // An empty caption still takes a line's height, as on the desktop.
+      // An empty caption still takes a line's height and a space's width, as on the
+      // desktop, and draws nothing there: no underline either (page.css).
       element.textContent = text === '' ? ' ' : text;
+      element.toggleAttribute('data-empty', text === '');
     } else {
       element.textContent = text;
     }

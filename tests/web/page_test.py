@@ -30,6 +30,7 @@ BLACK = (0, 0, 0)
 RED = (0xFF, 0, 0)
 BLUE = (0, 0, 0xFF)
 LIME = (0, 0xFF, 0)
+YELLOW = (0xFF, 0xFF, 0)
 GREY = (0x80, 0x80, 0x80)
 MONEY_GREEN = (0xC0, 0xDC, 0xC0)
 SKY_BLUE = (0xA6, 0xCA, 0xF0)
@@ -369,6 +370,29 @@ class PlayingTheGame(unittest.TestCase):
         wait_until(lambda: not window_state("frmkiroku")["shown"], what="the record to close")
         self.assertTrue(window_state("frmMain")["front"])
         self.assertEqual(chromium.console_errors(), [])
+
+    def test_a_four_digit_run_shows_its_record_in_red_on_black(self):
+        # The record window's elements are made at its first show, after the run's end has
+        # recoloured it: they start with the colours of then.
+        chromium.driver.get(site.url + "?distance=1000")
+        wait_until(lambda: run_js("return window.veltora && veltora.firstFrameMs"),
+                   what="the title window's first frame")
+        click("Form1.Button1")
+        click("frmMain.btnstart")
+        wait_until(open_box_text, timeout=20, what="the end-of-run box")
+        chromium.driver.find_element("css selector", ".box .box-ok").click()
+        wait_until(lambda: window_state("frmkiroku")["front"], what="the record window")
+        record = chromium.screenshot()
+        board = rect_of("frmkiroku.dodai")
+        self.assertEqual(record.getpixel((board[0] + 3, board[1] + 3)), BLACK)
+        distance = run_js("return document.querySelector(\"[data-name='frmkiroku.lblyonketa']\")"
+                          ".textContent;")
+        self.assertEqual(len(distance), 4, distance)
+        for label in ("frmkiroku.lblyonketa", "frmkiroku.lblbun", "frmkiroku.btnmodoru"):
+            self.assertGreater(count_inside(record, rect_of(label), RED), 20, label)
+        # The three-digit label, empty and underlined in yellow, draws nothing at all.
+        self.assertEqual(count_inside(record, rect_of_client("frmkiroku"), YELLOW), 0)
+        self.assertEqual(characters_without_a_glyph(), [])
 
 
 class Windows(unittest.TestCase):

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QEvent>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -63,6 +64,32 @@ class PicturesOnDemand final : public QIconEngine {
   QIcon icon_;
 };
 
+// Gives the application its icon just after the first window has been exposed (and so
+// painted), then goes.
+class IconAfterFirstFrame final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && watched->isWindowType() && !done_) {
+      done_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            QApplication::setWindowIcon(GameIcon());
+            qApp->removeEventFilter(this);
+            deleteLater();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  bool done_ = false;
+};
+
 }  // namespace
 
 QIcon GameIcon() {
@@ -88,7 +115,9 @@ void ApplyDesktopIdentity() {
   QCoreApplication::setApplicationName(FromView(kProductName));
   QCoreApplication::setApplicationVersion(FromView(kVersion));
   QGuiApplication::setDesktopFileName(FromView(kApplicationId));
-  QApplication::setWindowIcon(GameIcon());
+  // The icon once the first window is on screen: its pictures decoded and handed to the
+  // window system (some 350 KB for X) would otherwise come before the title's first frame.
+  qApp->installEventFilter(new IconAfterFirstFrame(qApp));
 }
 
 }  // namespace veltora

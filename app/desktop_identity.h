@@ -10,7 +10,8 @@ namespace veltora {
 QIcon GameIcon();
 
 // Sets the application's name, version, desktop file name (so that a Wayland compositor
-// matches the windows to the desktop entry) and window icon. Needs the QApplication.
+// matches the windows to the desktop entry) and, once the first window has been exposed, the
+// window icon. Needs the QApplication.
 void ApplyDesktopIdentity();
 
 }  // namespace veltora

@@ -52,8 +52,10 @@ TEST_F(DesktopIdentity, TheWindowsCarryTheIconRenderedForEverySize) {
   EXPECT_EQ(big.pixelColor(80, 172), QColor(0xFF, 0xFF, 0x00));
   EXPECT_EQ(big.pixelColor(100, 40), QColor(0x80, 0x80, 0x80));
 
-  // Every window shows it, the owned ones as well as the title.
+  // Every window shows it, the owned ones as well as the title: given once the first window
+  // is on screen.
   PlayGame([&icon] {
+    ASSERT_TRUE(WaitUntil([] { return !QGuiApplication::windowIcon().isNull(); }));
     for (const vcl::TForm* form :
          std::initializer_list<const vcl::TForm*>{Form1, frmMain, frmkiroku}) {
       SCOPED_TRACE(form->Name);

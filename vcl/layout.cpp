@@ -266,7 +266,11 @@ class Parser {
         }
         // Half of a UTF-16 pair is no character on its own and has no UTF-8 form.
         if (code >= 0xD800 && code <= 0xDFFF) {
-          Fail("#" + std::to_string(code) + " is a UTF-16 surrogate, not a character");
+          // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "#" + string.
+          std::string message = "#";
+          message += std::to_string(code);
+          message += " is a UTF-16 surrogate, not a character";
+          Fail(message);
         }
         AppendUtf8(out, code);
       } else {

@@ -329,16 +329,29 @@ QRect DrawnLabel::Bounds() const {
     return DrawnControl::Bounds();
   }
   if (!measured_) {
-    const QFontMetrics metrics(QtFont(label.Font));
+    if (!metrics_) {
+      metrics_.emplace(Font());
+    }
     const std::string& caption = label.Caption;
     // An empty caption is measured as one space, so the label keeps a line's height.
     const QString text = caption.empty() ? QStringLiteral(" ") : ToQString(caption);
-    measured_ = QSize(metrics.horizontalAdvance(text), metrics.height());
+    measured_ = QSize(metrics_->horizontalAdvance(text), metrics_->height());
   }
   return {QPoint(label.Left, label.Top), *measured_};
 }
 
+const QFont& DrawnLabel::Font() const {
+  if (!font_) {
+    font_ = QtFont(label_->Font);
+  }
+  return *font_;
+}
+
 bool DrawnLabel::Reshapes(const PropertyBase& changed) const {
+  if (ChangesTextSize(label_->Font, changed)) {
+    font_.reset();
+    metrics_.reset();
+  }
   if (changed.IsAnyOf(label_->Caption, label_->AutoSize) ||
       ChangesTextSize(label_->Font, changed)) {
     measured_.reset();
@@ -351,7 +364,7 @@ void DrawnLabel::Paint(QPainter& painter) const {
   if (label_ == nullptr) {
     return;
   }
-  painter.setFont(QtFont(label_->Font));
+  painter.setFont(Font());
   painter.setPen(QtColor(label_->Font.Color));
   painter.drawText(QRect(QPoint(0, 0), Area().size()),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(label_->Caption));

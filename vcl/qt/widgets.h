@@ -3,6 +3,8 @@
 // its control for repainting.
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -167,8 +169,14 @@ class DrawnLabel final : public DrawnControl {
   bool Reshapes(const PropertyBase& changed) const override;
 
  private:
+  // The label's font, made once: the distance label is measured and drawn anew every 100 ms,
+  // and resolving the font each time was a third of that work.
+  const QFont& Font() const;
+
   TLabel* label_;
   mutable std::optional<QSize> measured_;  // the text's size, with AutoSize
+  mutable std::optional<QFont> font_;
+  mutable std::optional<QFontMetrics> metrics_;
 };
 
 class ButtonWidget : public QPushButton {

@@ -4,6 +4,8 @@
 // component it shows (`changed.Is(label.Caption)`), so a new property needs no new identifier.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <utility>
 
 namespace vcl {
@@ -38,6 +40,24 @@ class PropertyBase {
   PropertyOwner& owner_;
 };
 
+// Whether a write changes nothing. Texts are compared here byte by byte: the game writes short
+// captions and counters on every tick, and a library call costs more than the bytes.
+template <class T>
+bool SameValue(const T& a, const T& b) {
+  return a == b;
+}
+inline bool SameValue(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 template <class T>
 class Property : public PropertyBase {
  public:
@@ -52,8 +72,15 @@ class Property : public PropertyBase {
   operator const T&() const { return value_; }  // NOLINT: reads like the field it stands for
 
   Property& operator=(const T& value) {
-    if (!(value_ == value)) {
+    if (!SameValue(value_, value)) {
       value_ = value;
+      TellOwner();
+    }
+    return *this;
+  }
+  Property& operator=(T&& value) {
+    if (!SameValue(value_, value)) {
+      value_ = std::move(value);
       TellOwner();
     }
     return *this;

@@ -1,9 +1,12 @@
 #include "vcl/rtl.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "vcl/application.h"
 #include "vcl/exception.h"
@@ -11,6 +14,23 @@
 namespace vcl {
 
 int StrToInt(const std::string& text) {
+  // The game's counters are short runs of plain digits, read several times on every tick:
+  // up to nine digits cannot overflow, so they are read without the general checks below.
+  if (!text.empty() && text.size() <= 9) {
+    int value = 0;
+    bool digitsOnly = true;
+    for (const char c : text) {
+      const auto digit = static_cast<unsigned>(c - '0');
+      if (digit > 9) {
+        digitsOnly = false;
+        break;
+      }
+      value = value * 10 + static_cast<int>(digit);
+    }
+    if (digitsOnly) {
+      return value;
+    }
+  }
   std::size_t pos = 0;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
@@ -40,7 +60,10 @@ int StrToInt(const std::string& text) {
 }
 
 std::string IntToStr(std::int64_t value) {
-  return std::to_string(value);
+  // Written into a buffer and copied once: the string is short enough to live inside itself.
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  return {digits.data(), end};
 }
 
 int ClampedAdd(int a, int b) {
@@ -109,38 +132,52 @@ TDateTime EncodeLocalDateTime(int year, int month, int day, int hour, int minute
 std::string FormatDateTime(std::string_view pattern, TDateTime when) {
   using namespace std::chrono;
   const TDateTime local = when + UtcOffsetAt(when);
+  // No pattern letter reads below the second, and the race asks for the date on every tick:
+  // the last answer is kept with the pattern and the local second it was made for.
+  const std::int64_t localSecond = floor<seconds>(local).time_since_epoch().count();
+  struct Answer {
+    std::string pattern;
+    std::int64_t second = 0;
+    std::string text;
+  };
+  thread_local std::optional<Answer> last;
+  if (last && last->second == localSecond && last->pattern == pattern) {
+    return last->text;
+  }
   const sys_days date = floor<days>(local);
   const year_month_day ymd(date);
   const hh_mm_ss<milliseconds> time(local - date);
-  auto twoDigits = [](std::int64_t n) {
-    return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-  };
   std::string out;
+  auto twoDigits = [&out](std::int64_t n) {
+    out += static_cast<char>('0' + n / 10 % 10);
+    out += static_cast<char>('0' + n % 10);
+  };
   for (std::size_t i = 0; i < pattern.size();) {
     auto starts = [&](std::string_view token) { return pattern.substr(i, token.size()) == token; };
     if (starts("yyyy")) {
       out += std::to_string(static_cast<int>(ymd.year()));
       i += 4;
     } else if (starts("mm")) {
-      out += twoDigits(static_cast<unsigned>(ymd.month()));
+      twoDigits(static_cast<unsigned>(ymd.month()));
       i += 2;
     } else if (starts("dd")) {
-      out += twoDigits(static_cast<unsigned>(ymd.day()));
+      twoDigits(static_cast<unsigned>(ymd.day()));
       i += 2;
     } else if (starts("hh")) {
-      out += twoDigits(time.hours().count());
+      twoDigits(time.hours().count());
       i += 2;
     } else if (starts("nn")) {
-      out += twoDigits(time.minutes().count());
+      twoDigits(time.minutes().count());
       i += 2;
     } else if (starts("ss")) {
-      out += twoDigits(time.seconds().count());
+      twoDigits(time.seconds().count());
       i += 2;
     } else {
       out += pattern[i];
       ++i;
     }
   }
+  last = Answer{std::string(pattern), localSecond, out};
   return out;
 }
 

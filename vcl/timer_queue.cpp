@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <iterator>
 
 #include "vcl/timer.h"
 
@@ -49,7 +51,6 @@ bool TimerQueue::FireNext(Millis limit) {
     return false;
   }
   const Pending tick = pending_.front();
-  pending_.erase(pending_.begin());
   clock_.AdvanceTo(tick.due);
   TTimer& timer = *tick.timer;
   // A real clock may be late; the successor is then counted from now, so a stall is never
@@ -58,7 +59,14 @@ bool TimerQueue::FireNext(Millis limit) {
   if (next <= clock_.Now()) {
     next = clock_.Now() + timer.Interval;
   }
-  Schedule(timer, next);
+  // The successor takes the fired tick's place and moves back past every entry due at or
+  // before it (it has the largest seq): the same order as a removal and a Schedule, in one pass.
+  std::size_t at = 0;
+  while (at + 1 < pending_.size() && pending_[at + 1].due <= next) {
+    pending_[at] = pending_[at + 1];
+    ++at;
+  }
+  pending_[at] = Pending{next, ++seq_, &timer};
   Changed();
   if (observer_ != nullptr) {
     observer_->TickStarting(timer, tick.due);
@@ -75,13 +83,14 @@ bool TimerQueue::FireNext(Millis limit) {
 }
 
 void TimerQueue::Schedule(TTimer& timer, Millis due) {
-  const Pending entry{due, ++seq_, &timer};
-  // Kept sorted by (due, seq): equal due times fire in the order they were scheduled.
-  auto at = std::upper_bound(pending_.begin(), pending_.end(), entry,
-                             [](const Pending& a, const Pending& b) {
-                               return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-                             });
-  pending_.insert(at, entry);
+  // Kept sorted by (due, seq): equal due times fire in the order they were scheduled. The new
+  // entry has the largest seq, so it goes after every entry due at or before it; a successor
+  // is due late, so the search starts at the back of the (short) queue.
+  auto at = pending_.end();
+  while (at != pending_.begin() && std::prev(at)->due > due) {
+    --at;
+  }
+  pending_.insert(at, Pending{due, ++seq_, &timer});
 }
 
 void TimerQueue::Remove(const TTimer& timer) {

@@ -100,17 +100,6 @@ void TApplication::ShowException(const Exception* exception) {
   backend_.ShowExceptionBox(exception != nullptr ? exception->Message() : std::string());
 }
 
-void TApplication::Dispatch(const std::function<void()>& handler) {
-  CheckGuiThread("a handler ran");
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    HandleException(e.what());
-  } catch (...) {
-    HandleException("");
-  }
-}
-
 void TApplication::HandleException(const std::string& message) {
   ++errors_;
   // One error box at a time: the timers go on inside the box, and a tick that fails every

@@ -3,6 +3,7 @@
 // exactly one, and uses the component layer from the thread that made it only (vcl/vcl.h).
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,7 +63,19 @@ class TApplication : public TComponent {
   // Runs a handler; what escapes it is reported and counted, and the program goes on. While
   // the error box of one report is open, further ones are counted and written to standard
   // error instead of opening more boxes.
-  void Dispatch(const std::function<void()>& handler);
+  // In the header so that a tick's handler is called directly, without a std::function made
+  // around it on every tick.
+  template <class Handler>
+  void Dispatch(const Handler& handler) {
+    CheckGuiThread("a handler ran");
+    try {
+      handler();
+    } catch (const std::exception& e) {
+      HandleException(e.what());
+    } catch (...) {
+      HandleException("");
+    }
+  }
   int ErrorCount() const { return errors_; }
 
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }

@@ -13,24 +13,8 @@
 
 namespace vcl {
 
-int StrToInt(const std::string& text) {
-  // The game's counters are short runs of plain digits, read several times on every tick:
-  // up to nine digits cannot overflow, so they are read without the general checks below.
-  if (!text.empty() && text.size() <= 9) {
-    int value = 0;
-    bool digitsOnly = true;
-    for (const char c : text) {
-      const auto digit = static_cast<unsigned>(c - '0');
-      if (digit > 9) {
-        digitsOnly = false;
-        break;
-      }
-      value = value * 10 + static_cast<int>(digit);
-    }
-    if (digitsOnly) {
-      return value;
-    }
-  }
+namespace detail {
+int StrToIntChecked(const std::string& text) {
   std::size_t pos = 0;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
@@ -58,6 +42,7 @@ int StrToInt(const std::string& text) {
   }
   return static_cast<int>(value);
 }
+}  // namespace detail
 
 std::string IntToStr(std::int64_t value) {
   // Written into a buffer and copied once: the string is short enough to live inside itself.

@@ -8,9 +8,30 @@
 
 namespace vcl {
 
+namespace detail {
+// The whole rule of StrToInt, signs, range and error included.
+int StrToIntChecked(const std::string& text);
+}  // namespace detail
+
 // An optional "+" or "-" and one or more ASCII digits, within the signed 32-bit range.
 // Anything else raises EConvertError "'TEXT' is not a valid integer value".
-int StrToInt(const std::string& text);
+// The game's counters are short runs of plain digits, read several times on every tick: up to
+// nine digits cannot overflow, so they are read here, in line, without the general checks.
+inline int StrToInt(const std::string& text) {
+  if (!text.empty() && text.size() <= 9) {
+    int value = 0;
+    for (const char c : text) {
+      const auto digit = static_cast<unsigned>(c - '0');
+      if (digit > 9) {
+        return detail::StrToIntChecked(text);
+      }
+      value = value * 10 + static_cast<int>(digit);
+    }
+    return value;
+  }
+  return detail::StrToIntChecked(text);
+}
+
 std::string IntToStr(std::int64_t value);
 
 // a + b, held to the signed 32-bit range instead of overflowing.

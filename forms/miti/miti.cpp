@@ -234,55 +234,54 @@ void TfrmMain::TbatuTimer(TObject* /*Sender*/) {
   int step = StrToInt(edtteki->Text);
   int phase = StrToInt(edtkaisu1->Text);
 
-  // Each phase's rows from step 1: the "×" hidden, the "×" shown.
-  const std::array<Step, 14> phase100{{{nullptr, teki1},
-                                       {teki1, teki2},
-                                       {teki2, teki3},
-                                       {teki3, teki4},
-                                       {teki4, teki5},
-                                       {teki5, teki6},
-                                       {teki6, teki7},
-                                       {teki7, teki8},
-                                       {teki8, teki9},
-                                       {teki9, teki10},
-                                       {teki10, teki11},
-                                       {teki11, teki12},
-                                       {teki12, teki13},
-                                       {teki13, nullptr}}};
-  const std::array<Step, 5> phase101{
-      {{nullptr, teki1}, {teki1, teki5}, {teki5, teki8}, {teki8, teki13}, {teki13, nullptr}}};
-  // Steps 2 and 4 hold the "×" where it is.
-  const std::array<Step, 6> phase102{{{nullptr, teki3},
-                                      {nullptr, nullptr},
-                                      {teki3, teki8},
-                                      {nullptr, nullptr},
-                                      {teki8, teki13},
-                                      {teki13, nullptr}}};
-  const std::array<Step, 14> phase103{{{nullptr, batu1},
-                                       {batu1, batu2},
-                                       {batu2, batu3},
-                                       {batu3, batu4},
-                                       {batu4, batu5},
-                                       {batu5, batu6},
-                                       {batu6, batu7},
-                                       {batu7, batu8},
-                                       {batu8, batu9},
-                                       {batu9, batu10},
-                                       {batu10, batu11},
-                                       {batu11, batu12},
-                                       {batu12, batu13},
-                                       {batu13, nullptr}}};
-  std::span<const Step> rows;
+  // Each phase's rows from step 1: the "×" hidden, the "×" shown. Only the current phase's
+  // rows are made: this runs on every tick.
   if (phase == 100) {
-    rows = phase100;
+    const std::array<Step, 14> phase100{{{nullptr, teki1},
+                                         {teki1, teki2},
+                                         {teki2, teki3},
+                                         {teki3, teki4},
+                                         {teki4, teki5},
+                                         {teki5, teki6},
+                                         {teki6, teki7},
+                                         {teki7, teki8},
+                                         {teki8, teki9},
+                                         {teki9, teki10},
+                                         {teki10, teki11},
+                                         {teki11, teki12},
+                                         {teki12, teki13},
+                                         {teki13, nullptr}}};
+    Perform(phase100, step);
   } else if (phase == 101) {
-    rows = phase101;
+    const std::array<Step, 5> phase101{
+        {{nullptr, teki1}, {teki1, teki5}, {teki5, teki8}, {teki8, teki13}, {teki13, nullptr}}};
+    Perform(phase101, step);
   } else if (phase == 102) {
-    rows = phase102;
+    // Steps 2 and 4 hold the "×" where it is.
+    const std::array<Step, 6> phase102{{{nullptr, teki3},
+                                        {nullptr, nullptr},
+                                        {teki3, teki8},
+                                        {nullptr, nullptr},
+                                        {teki8, teki13},
+                                        {teki13, nullptr}}};
+    Perform(phase102, step);
   } else if (phase == 103) {
-    rows = phase103;
+    const std::array<Step, 14> phase103{{{nullptr, batu1},
+                                         {batu1, batu2},
+                                         {batu2, batu3},
+                                         {batu3, batu4},
+                                         {batu4, batu5},
+                                         {batu5, batu6},
+                                         {batu6, batu7},
+                                         {batu7, batu8},
+                                         {batu8, batu9},
+                                         {batu9, batu10},
+                                         {batu10, batu11},
+                                         {batu11, batu12},
+                                         {batu12, batu13},
+                                         {batu13, nullptr}}};
+    Perform(phase103, step);
   }
-  Perform(rows, step);
 
   bool hit = false;
   if (phase == 100 && step == 4) {
@@ -373,49 +372,47 @@ void TfrmMain::TmaruTimer(TObject* /*Sender*/) {
   const int d = StrToInt(lblmetru->Caption);
 
   // Each phase's rows from step 1: what is hidden, the "●" shown. Step 1 clears the
-  // "＋１０" of a catch on the tick before.
-  const std::array<Step, 10> phase100{{{point1, maru1},
-                                       {maru1, maru2},
-                                       {maru2, maru3},
-                                       {maru3, maru4},
-                                       {maru4, maru5},
-                                       {maru5, maru6},
-                                       {maru6, maru7},
-                                       {maru7, maru8},
-                                       {maru8, maru9},
-                                       {maru9, nullptr}}};
-  const std::array<Step, 4> phase101{
-      {{point1, maru1}, {maru1, maru4}, {maru4, maru6}, {maru6, nullptr}}};
-  // Step 2 holds the "●" on row 1.
-  const std::array<Step, 8> phase102{{{point1, maru1},
-                                      {nullptr, nullptr},
-                                      {maru1, maru2},
-                                      {maru2, maru3},
-                                      {maru3, maru4},
-                                      {maru4, maru5},
-                                      {maru5, maru6},
-                                      {maru6, nullptr}}};
-  const std::array<Step, 10> phase103{{{point1, maru111},
-                                       {maru111, maru222},
-                                       {maru222, maru333},
-                                       {maru333, maru444},
-                                       {maru444, maru555},
-                                       {maru555, maru666},
-                                       {maru666, maru777},
-                                       {maru777, maru888},
-                                       {maru888, maru999},
-                                       {maru999, nullptr}}};
-  std::span<const Step> rows;
+  // "＋１０" of a catch on the tick before. Only the current phase's rows are made.
   if (q == 100) {
-    rows = phase100;
+    const std::array<Step, 10> phase100{{{point1, maru1},
+                                         {maru1, maru2},
+                                         {maru2, maru3},
+                                         {maru3, maru4},
+                                         {maru4, maru5},
+                                         {maru5, maru6},
+                                         {maru6, maru7},
+                                         {maru7, maru8},
+                                         {maru8, maru9},
+                                         {maru9, nullptr}}};
+    Perform(phase100, s);
   } else if (q == 101) {
-    rows = phase101;
+    const std::array<Step, 4> phase101{
+        {{point1, maru1}, {maru1, maru4}, {maru4, maru6}, {maru6, nullptr}}};
+    Perform(phase101, s);
   } else if (q == 102) {
-    rows = phase102;
+    // Step 2 holds the "●" on row 1.
+    const std::array<Step, 8> phase102{{{point1, maru1},
+                                        {nullptr, nullptr},
+                                        {maru1, maru2},
+                                        {maru2, maru3},
+                                        {maru3, maru4},
+                                        {maru4, maru5},
+                                        {maru5, maru6},
+                                        {maru6, nullptr}}};
+    Perform(phase102, s);
   } else if (q == 103) {
-    rows = phase103;
+    const std::array<Step, 10> phase103{{{point1, maru111},
+                                         {maru111, maru222},
+                                         {maru222, maru333},
+                                         {maru333, maru444},
+                                         {maru444, maru555},
+                                         {maru555, maru666},
+                                         {maru666, maru777},
+                                         {maru777, maru888},
+                                         {maru888, maru999},
+                                         {maru999, nullptr}}};
+    Perform(phase103, s);
   }
-  Perform(rows, s);
 
   if (q == 100 && s == 6) {
     if (hosi2->Visible) {

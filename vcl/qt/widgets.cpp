@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QScreen>
-#include <cmath>
 
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
@@ -50,23 +49,12 @@ bool ChangesTextSize(const TFont& font, const PropertyBase& changed) {
 }  // namespace
 
 void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
-  bool clipped = false;
-  // In whole device pixels a panel's picture covers exactly its area.
-  const qreal ratio = painter.device()->devicePixelRatioF();
-  const bool wholePixels = ratio == std::floor(ratio);
   for (const DrawnControl* control : drawn_) {
     const QRect area = control->Area();
     if (!area.isEmpty() && region.intersects(area)) {
       // Clipped to its area, as a widget of its own would be; every kind sets its own pen
-      // and font. Setting a clip costs more than most panels' painting: skipped for those
-      // that cannot stray.
-      if (!wholePixels || !control->PaintsOnlyInArea()) {
-        painter.setClipRect(area);
-        clipped = true;
-      } else if (clipped) {
-        painter.setClipping(false);
-        clipped = false;
-      }
+      // and font.
+      painter.setClipRect(area);
       // In its own coordinates, as a widget of its own paints.
       painter.translate(area.topLeft());
       control->Paint(painter);

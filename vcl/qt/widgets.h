@@ -113,10 +113,8 @@ class DrawnControl : public WidgetPeerBase {
 
   // The area it covers on the host now: empty while hidden.
   QRect Area() const { return area_; }
-  // Paints the control in Area(); the painter is clipped to it unless it never paints
-  // outside it.
+  // Paints the control in Area(); the painter is clipped to it.
   virtual void Paint(QPainter& painter) const = 0;
-  virtual bool PaintsOnlyInArea() const { return false; }
 
  protected:
   // Where the control is when shown, in the host's coordinates.
@@ -143,8 +141,6 @@ class DrawnPanel final : public DrawnControl {
   void Sync(const PropertyBase& changed) override;
   void ContainerColorChanged() override;
   void Paint(QPainter& painter) const override;
-  // Its fills and its picture are exactly its area.
-  bool PaintsOnlyInArea() const override { return true; }
   void Detach() override {
     DrawnControl::Detach();
     panel_ = nullptr;

@@ -51,17 +51,6 @@ std::string IntToStr(std::int64_t value) {
   return {digits.data(), end};
 }
 
-int ClampedAdd(int a, int b) {
-  const std::int64_t sum = std::int64_t{a} + b;
-  if (sum > std::numeric_limits<int>::max()) {
-    return std::numeric_limits<int>::max();
-  }
-  if (sum < std::numeric_limits<int>::min()) {
-    return std::numeric_limits<int>::min();
-  }
-  return static_cast<int>(sum);
-}
-
 TDateTime Now() {
   if (Application != nullptr) {
     return Application->LocalNow();

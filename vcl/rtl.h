@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,18 @@ inline int StrToInt(const std::string& text) {
 
 std::string IntToStr(std::int64_t value);
 
-// a + b, held to the signed 32-bit range instead of overflowing.
-int ClampedAdd(int a, int b);
+// a + b, held to the signed 32-bit range instead of overflowing. In line: the counters of
+// every tick go through it.
+inline int ClampedAdd(int a, int b) {
+  const std::int64_t sum = std::int64_t{a} + b;
+  if (sum > std::numeric_limits<int>::max()) {
+    return std::numeric_limits<int>::max();
+  }
+  if (sum < std::numeric_limits<int>::min()) {
+    return std::numeric_limits<int>::min();
+  }
+  return static_cast<int>(sum);
+}
 
 // A point in time counted in milliseconds: wide enough for every instant of the years 1 to
 // 9999, which a nanosecond count is not. The backend says what Now() returns (the replay

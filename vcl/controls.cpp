@@ -6,6 +6,17 @@
 namespace vcl {
 
 TPanel::TPanel(TForm* form) : TControl(form) {}
+
+TColor TPanel::ShownColor() const {
+  const TControl* source = this;
+  while (const auto* panel = dynamic_cast<const TPanel*>(source)) {
+    if (!panel->ParentBackground || panel->Parent() == nullptr) {
+      break;
+    }
+    source = panel->Parent();
+  }
+  return source->Color;
+}
 TLabel::TLabel(TForm* form) : TControl(form) {}
 TButton::TButton(TForm* form) : TControl(form) {
   TabStop = true;

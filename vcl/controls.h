@@ -19,6 +19,10 @@ class TPanel : public TControl {
   // With a desktop theme, a panel that takes its parent's background shows that instead
   // of its own Color.
   bool ParentBackground = true;
+
+  // The colour the panel shows: its own, or, taking its parent's background, the first own
+  // colour up the chain of panels. Every backend draws a panel with this.
+  TColor ShownColor() const;
 };
 
 class TLabel : public TControl {

@@ -115,9 +115,9 @@ TEST_F(QtLook, APanelTakingItsParentsBackgroundShowsTheFirstOwnColourAbove) {
   outer.ParentBackground = false;
   middle.Color = clRed;
   inner.Color = clLime;
-  EXPECT_EQ(qt::PanelBackground(inner), clGray);
+  EXPECT_EQ(inner.ShownColor(), clGray);
   outer.ParentBackground = true;
-  EXPECT_EQ(qt::PanelBackground(inner), clNavy);
+  EXPECT_EQ(inner.ShownColor(), clNavy);
   inner.ParentBackground = false;
-  EXPECT_EQ(qt::PanelBackground(inner), clLime);
+  EXPECT_EQ(inner.ShownColor(), clLime);
 }

@@ -25,12 +25,12 @@ std::int64_t Now() {
 }
 
 void SetTimer(int fd, std::int64_t deadline) {
-  itimerspec spec{};
+  itimerspec expiry{};
   // A zero it_value disarms; a deadline at or before the clock's zero still has to fire.
   const std::int64_t at = deadline > 0 ? deadline : 1;
-  spec.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
-  spec.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
-  timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+  expiry.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+  expiry.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
+  timerfd_settime(fd, TFD_TIMER_ABSTIME, &expiry, nullptr);
 }
 }  // namespace
 

@@ -64,23 +64,12 @@ void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
   painter.setClipping(false);
 }
 
-TColor PanelBackground(const TPanel& panel) {
-  const TControl* source = &panel;
-  while (const auto* asPanel = dynamic_cast<const TPanel*>(source)) {
-    if (!asPanel->ParentBackground || asPanel->Parent() == nullptr) {
-      break;
-    }
-    source = asPanel->Parent();
-  }
-  return source->Color;
-}
-
 void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
   const int x = area.x();
   const int y = area.y();
   const int w = area.width();
   const int h = area.height();
-  painter.fillRect(area, QtColor(PanelBackground(panel)));
+  painter.fillRect(area, QtColor(panel.ShownColor()));
   painter.fillRect(x, y, w - 1, 1, kBevelLight);
   painter.fillRect(x, y, 1, h - 1, kBevelLight);
   painter.fillRect(x + w - 1, y, 1, h, kBevelShadow);
@@ -305,7 +294,7 @@ void DrawnPanel::Paint(QPainter& painter) const {
     lookKey_ = QStringLiteral("veltora panel %1x%2 %3 %4 %5 ")
                    .arg(area.width())
                    .arg(area.height())
-                   .arg(QtColor(PanelBackground(*panel_)).rgb())
+                   .arg(QtColor(panel_->ShownColor()).rgb())
                    .arg(QtColor(panel_->Font.Color).rgb())
                    .arg(QtFont(panel_->Font).key()) +
                ToQString(panel_->Caption);

@@ -191,8 +191,6 @@ class ButtonWidget : public QPushButton {
   TButton* button_;
 };
 
-// The colour a panel shows: its own, or its parent's when it takes the parent's background.
-TColor PanelBackground(const TPanel& panel);
 // A panel's looks in `area`: its colour, the raised bevel, the caption centred.
 void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area);
 

@@ -64,19 +64,6 @@ int PixelSizeFor(int points) {
   return pixels < 1 ? 1 : static_cast<int>(pixels);
 }
 
-// The colour a panel shows: its own, or, taking its parent's background, the first own
-// colour up the chain (as the desktop draws it).
-TColor PanelBackground(const TPanel& panel) {
-  const TControl* source = &panel;
-  while (const auto* asPanel = dynamic_cast<const TPanel*>(source)) {
-    if (!asPanel->ParentBackground || asPanel->Parent() == nullptr) {
-      break;
-    }
-    source = asPanel->Parent();
-  }
-  return source->Color;
-}
-
 // What the backend puts behind a shown component: the id of its element on the page.
 class PagePeer : public ComponentPeer {
  public:
@@ -195,7 +182,7 @@ class ElementPeer final : public PagePeer {
 
   void SyncColour() {
     if constexpr (kShowsColour) {
-      veltora_page_set_colour(Id(), Rgb(PanelBackground(*control_)));
+      veltora_page_set_colour(Id(), Rgb(control_->ShownColor()));
       TellBackgroundTakers(*control_);
     }
   }

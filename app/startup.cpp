@@ -23,13 +23,20 @@ int RunGuarded(const std::function<void()>& startUp) {
 }
 
 int RunGame() {
-  return RunGuarded([] {
+  return RunGameWith({});
+}
+
+int RunGameWith(const std::function<void()>& beforeRun) {
+  return RunGuarded([&beforeRun] {
     using vcl::Application;
     Application->Initialize();
     Application->MainFormOnTaskBar = true;
     Application->CreateForm(Form1);
     Application->CreateForm(frmMain);
     Application->CreateForm(frmkiroku);
+    if (beforeRun) {
+      beforeRun();
+    }
     Application->Run();
   });
 }

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "forms/game2/game2.h"
-#include "forms/kiroku/kiroku.h"
 #include "forms/miti/miti.h"
 #include "tools/replay/tool.h"
 #include "vcl/application.h"
@@ -35,16 +33,8 @@ EMSCRIPTEN_KEEPALIVE int veltora_play(int startDistance) {
   if (startDistance <= 0) {
     return veltora::RunGame();
   }
-  return veltora::RunGuarded([startDistance] {
-    using vcl::Application;
-    Application->Initialize();
-    Application->MainFormOnTaskBar = true;
-    Application->CreateForm(Form1);
-    Application->CreateForm(frmMain);
-    Application->CreateForm(frmkiroku);
-    frmMain->lblmetru->Caption = vcl::IntToStr(startDistance);
-    Application->Run();
-  });
+  return veltora::RunGameWith(
+      [startDistance] { frmMain->lblmetru->Caption = vcl::IntToStr(startDistance); });
 }
 
 // Runs a replay script exactly as `veltora-replay --start START -` does with the script on

@@ -39,20 +39,20 @@ class Site:
         self.server.server_close()
 
 
-def chromium_path():
-    found = os.environ.get("VELTORA_CHROMIUM") or shutil.which("chromium")
+def _program(name, variable, package):
+    found = os.environ.get(variable) or shutil.which(name)
     if not found:
-        raise RuntimeError("chromium is not on PATH (Debian package chromium), "
-                           "nor named by VELTORA_CHROMIUM")
+        raise RuntimeError(f"{name} is not on PATH (Debian package {package}), "
+                           f"nor named by {variable}")
     return found
+
+
+def chromium_path():
+    return _program("chromium", "VELTORA_CHROMIUM", "chromium")
 
 
 def chromedriver_path():
-    found = os.environ.get("VELTORA_CHROMEDRIVER") or shutil.which("chromedriver")
-    if not found:
-        raise RuntimeError("chromedriver is not on PATH (Debian package chromium-driver), "
-                           "nor named by VELTORA_CHROMEDRIVER")
-    return found
+    return _program("chromedriver", "VELTORA_CHROMEDRIVER", "chromium-driver")
 
 
 class Browser:

@@ -29,6 +29,7 @@ void TComponent::PropertyChanged(const PropertyBase& changed) {
 void TComponent::SetPeer(std::unique_ptr<ComponentPeer> peer) {
   ReleasePeer();
   peer_ = std::move(peer);
+  UpdateListens();
 }
 
 void TComponent::ReleasePeer() {
@@ -36,6 +37,16 @@ void TComponent::ReleasePeer() {
     peer_->Detach();
     peer_.reset();
   }
+  UpdateListens();
+}
+
+void TComponent::UpdateListens() {
+#ifdef NDEBUG
+  SetListens(hearers_ == Hearers::OwnClassToo || peer_ != nullptr);
+#else
+  // Debug builds hear every write, for its check of the thread.
+  SetListens(true);
+#endif
 }
 
 std::span<const std::pair<std::string_view, TAlign>> Identifiers(TAlign /*type*/) {

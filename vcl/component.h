@@ -3,6 +3,7 @@
 // Like all of the component layer, used from the GUI thread only (vcl/vcl.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -74,16 +75,26 @@ class TComponent : public TObject, public PropertyOwner {
   void ReleasePeer();
 
  protected:
-  explicit TComponent(TForm* form) : form_(form) {}
+  // Who hears of a change of the component's properties. PeerOnly: the class's
+  // PropertyChanged is TComponent's own, so while there is no peer a write is told to no one.
+  enum class Hearers : std::uint8_t { PeerOnly, OwnClassToo };
+  explicit TComponent(TForm* form, Hearers hearers = Hearers::OwnClassToo)
+      : form_(form), hearers_(hearers) {
+    UpdateListens();
+  }
 
  private:
+  void UpdateListens();
+
   TForm* form_;
   std::unique_ptr<ComponentPeer> peer_;
+  Hearers hearers_;
 };
 
 enum class TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 std::span<const std::pair<std::string_view, TAlign>> Identifiers(TAlign);
 
+// A control's own class never overrides PropertyChanged: its changes are for its peer only.
 class TControl : public TComponent {
  public:
   static const ComponentClass& StaticClass();
@@ -114,7 +125,7 @@ class TControl : public TComponent {
   void InsertControl(TControl& child);
 
  protected:
-  explicit TControl(TForm* form) : TComponent(form) {}
+  explicit TControl(TForm* form) : TComponent(form, Hearers::PeerOnly) {}
 
  private:
   TControl* parent_ = nullptr;

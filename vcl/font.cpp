@@ -45,7 +45,7 @@ void TFont::PropertyChanged(const PropertyBase& changed) {
   if (changed.Is(Size) && !settingHeight_) {
     height_ = FontHeightFromSize(Size);
   }
-  control_.PropertyChanged(changed);
+  control_.Tell(changed);
 }
 
 std::span<const std::pair<std::string_view, TFontCharset>> Identifiers(TFontCharset /*type*/) {

@@ -15,9 +15,20 @@ class PropertyBase;
 class PropertyOwner {
  public:
   virtual void PropertyChanged(const PropertyBase& changed) = 0;
+  // PropertyChanged, unless the owner has said that no one listens: a control without a peer
+  // (the replay tool's) is spared the call on each of the dozens of writes of every tick.
+  void Tell(const PropertyBase& changed) {
+    if (listens_) {
+      PropertyChanged(changed);
+    }
+  }
 
  protected:
   ~PropertyOwner() = default;
+  void SetListens(bool listens) { listens_ = listens; }
+
+ private:
+  bool listens_ = true;
 };
 
 class PropertyBase {
@@ -34,7 +45,7 @@ class PropertyBase {
  protected:
   explicit PropertyBase(PropertyOwner& owner) : owner_(owner) {}
   ~PropertyBase() = default;
-  void TellOwner() const { owner_.PropertyChanged(*this); }
+  void TellOwner() const { owner_.Tell(*this); }
 
  private:
   PropertyOwner& owner_;

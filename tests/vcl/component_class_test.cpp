@@ -219,4 +219,26 @@ TEST(ComponentPeer, ANewPeerReplacesTheOldOne) {
   EXPECT_EQ(second.synced.size(), 1u);
 }
 
+// Without a peer a control's writes are told to no one; they still take effect, and a peer
+// given later (again after a release) hears the changes from then on, its font's too.
+TEST(ComponentPeer, ALaterPeerHearsWhatComesAfterPeerlessWrites) {
+  vcl::TLabel label(nullptr);
+  label.Caption = "1";
+  label.Font.Size = 20;
+  EXPECT_EQ(label.Caption.get(), "1");
+  EXPECT_EQ(label.Font.Height(), -27);
+  for (int round = 0; round < 2; ++round) {
+    ProbePeer::Log log;
+    label.SetPeer(std::make_unique<ProbePeer>(log));
+    label.Caption = "2";
+    label.Font.Size = round == 0 ? 30 : 20;
+    label.ReleasePeer();
+    label.Caption = "3";
+    const std::vector<const vcl::PropertyBase*> expected{&label.Caption, &label.Font.Size};
+    EXPECT_EQ(log.synced, expected) << "round " << round;
+    EXPECT_EQ(label.Caption.get(), "3");
+  }
+  EXPECT_EQ(label.Font.Height(), -27);
+}
+
 }  // namespace

@@ -41,15 +41,11 @@ void CheckGuiThread(const char* what) {
 #endif
 
 TApplication::TApplication(Backend& backend)
-    : TComponent(nullptr), backend_(FirstApplication(backend)), timers_(backend.TimerClock()) {
+    : TComponent(nullptr),
+      backend_(FirstApplication(backend)),
+      timers_(backend.TimerClock(), this) {
   Name = "Application";
   guiThread = std::this_thread::get_id();
-  timers_.SetHandlerRunner([this](TTimer& timer) {
-    if (timer.OnTimer) {
-      Dispatch([&timer] { timer.OnTimer(&timer); });
-    }
-  });
-  timers_.SetOnChange([this] { backend_.TimersChanged(); });
   Application = this;
 }
 

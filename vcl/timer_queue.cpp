@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "vcl/application.h"
 #include "vcl/timer.h"
 
 namespace vcl {
@@ -60,22 +61,19 @@ bool TimerQueue::FireNext(Millis limit) {
     next = clock_.Now() + timer.Interval;
   }
   // The successor takes the fired tick's place and moves back past every entry due at or
-  // before it (it has the largest seq): the same order as a removal and a Schedule, in one pass.
+  // before it (it is the latest scheduled): the same order as a removal and a Schedule, in one
+  // pass.
   std::size_t at = 0;
   while (at + 1 < pending_.size() && pending_[at + 1].due <= next) {
     pending_[at] = pending_[at + 1];
     ++at;
   }
-  pending_[at] = Pending{next, ++seq_, &timer};
+  pending_[at] = Pending{next, &timer};
   Changed();
   if (observer_ != nullptr) {
     observer_->TickStarting(timer, tick.due);
   }
-  if (runner_) {
-    runner_(timer);
-  } else if (timer.OnTimer) {
-    timer.OnTimer(&timer);
-  }
+  RunHandler(timer);
   if (observer_ != nullptr) {
     observer_->TickFinished(timer);
   }
@@ -83,14 +81,14 @@ bool TimerQueue::FireNext(Millis limit) {
 }
 
 void TimerQueue::Schedule(TTimer& timer, Millis due) {
-  // Kept sorted by (due, seq): equal due times fire in the order they were scheduled. The new
-  // entry has the largest seq, so it goes after every entry due at or before it; a successor
-  // is due late, so the search starts at the back of the (short) queue.
+  // Equal due times fire in the order they were scheduled: the new entry goes after every
+  // entry due at or before it. A successor is due late, so the search starts at the back of
+  // the (short) queue.
   auto at = pending_.end();
   while (at != pending_.begin() && std::prev(at)->due > due) {
     --at;
   }
-  pending_.insert(at, Pending{due, ++seq_, &timer});
+  pending_.insert(at, Pending{due, &timer});
 }
 
 void TimerQueue::Remove(const TTimer& timer) {
@@ -98,8 +96,19 @@ void TimerQueue::Remove(const TTimer& timer) {
 }
 
 void TimerQueue::Changed() const {
-  if (onChange_) {
-    onChange_();
+  if (application_ != nullptr) {
+    application_->WindowSystem().TimersChanged();
+  }
+}
+
+void TimerQueue::RunHandler(TTimer& timer) const {
+  if (!timer.OnTimer) {
+    return;
+  }
+  if (application_ != nullptr) {
+    application_->Dispatch([&timer] { timer.OnTimer(&timer); });
+  } else {
+    timer.OnTimer(&timer);
   }
 }
 

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
 namespace vcl {
 
+class TApplication;
 class TTimer;
 
 using Millis = std::int64_t;
@@ -61,7 +61,13 @@ class TickObserver {
 
 class TimerQueue {
  public:
-  explicit TimerQueue(Clock& clock) : clock_(clock) {}
+  // The application's queue runs each tick's handler in the application's exception guard and
+  // tells its backend whenever the earliest due time may have changed, so that the backend can
+  // re-arm its wake-up. Both are called directly, not through a function object: the race
+  // fires some 90 ticks a second of play, and the replay tool runs hours of it at a time.
+  // A queue without an application (the tests') runs the handlers bare and tells no one.
+  explicit TimerQueue(Clock& clock, TApplication* application = nullptr)
+      : clock_(clock), application_(application) {}
   TimerQueue(const TimerQueue&) = delete;
 
   Clock& TimeSource() const { return clock_; }
@@ -79,28 +85,22 @@ class TimerQueue {
   // due time, its successor is scheduled, then its OnTimer runs. False when none was due.
   bool FireNext(Millis limit);
 
-  // Runs a tick's handler; the application wraps it in its exception guard.
-  using HandlerRunner = std::function<void(TTimer&)>;
-  void SetHandlerRunner(HandlerRunner runner) { runner_ = std::move(runner); }
-  // Told whenever the earliest due time may have changed, so a backend can re-arm its wake-up.
-  void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
   void SetTickObserver(TickObserver* observer) { observer_ = observer; }
 
  private:
+  // Kept sorted by due time; entries due at the same time in the order they were scheduled.
   struct Pending {
     Millis due;
-    std::uint64_t seq;
     TTimer* timer;
   };
   void Schedule(TTimer& timer, Millis due);
   void Remove(const TTimer& timer);
   void Changed() const;
+  void RunHandler(TTimer& timer) const;
 
   Clock& clock_;
+  TApplication* application_;
   std::vector<Pending> pending_;
-  std::uint64_t seq_ = 0;
-  HandlerRunner runner_;
-  std::function<void()> onChange_;
   TickObserver* observer_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "vcl/headless/headless_backend.h"
 #include "vcl/vcl.h"
@@ -96,6 +97,44 @@ TEST(GuiThreadDeathTest, AHandlerRunFromAnotherThreadEndsTheProgram) {
       "a handler ran off the GUI thread");
 }
 #endif
+
+// Counts what the application's timer queue tells its backend.
+class TimerWatchingBackend : public vcl::headless::HeadlessBackend {
+ public:
+  void TimersChanged() override { ++changes; }
+  int changes = 0;
+};
+
+// The application's queue runs each tick's handler in the exception guard (a failing tick is
+// reported and the next one still comes) and tells the backend of every change of the
+// earliest due time: arming, each tick fired, disarming.
+TEST(TApplication, RunsTicksInItsGuardAndTellsTheBackendOfTheQueue) {
+  TimerWatchingBackend backend;
+  std::vector<std::string> reports;
+  backend.onException = [&reports](const std::string& message) { reports.push_back(message); };
+  vcl::TApplication app(backend);
+  vcl::TTimer timer(nullptr);
+  timer.Interval = 100;
+  std::vector<vcl::Millis> ticks;
+  timer.OnTimer = [&](vcl::TObject* sender) {
+    EXPECT_EQ(sender, &timer);
+    ticks.push_back(backend.Now());
+    if (ticks.size() == 1) {
+      throw std::runtime_error("first tick fails");
+    }
+  };
+  timer.AttachQueue(&app.Timers());
+  EXPECT_EQ(backend.changes, 1);
+  backend.Wait(250);
+  EXPECT_EQ(ticks, (std::vector<vcl::Millis>{100, 200}));
+  EXPECT_EQ(reports, std::vector<std::string>{"first tick fails"});
+  EXPECT_EQ(app.ErrorCount(), 1);
+  EXPECT_EQ(backend.changes, 3);
+  timer.Enabled = false;
+  EXPECT_EQ(backend.changes, 4);
+  backend.Wait(1000);
+  EXPECT_EQ(ticks.size(), 2u);
+}
 
 TEST(GuiThread, TheGuiThreadItselfMayDoEverything) {
   vcl::headless::HeadlessBackend backend;

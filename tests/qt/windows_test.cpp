@@ -22,6 +22,7 @@
 #include "game_fixture.h"
 #include "vcl/qt/look.h"
 #include "vcl/qt/qt_backend.h"
+#include "vcl/qt/widgets.h"
 
 using namespace vcl;
 using vcl::qt::PlaceInWindow;
@@ -274,6 +275,81 @@ TEST_F(QtGame, APropertyWriteRepaintsOnlyItsControl) {
     EXPECT_TRUE(paints.Of(race).isEmpty());
     EXPECT_TRUE(paints.Of(WidgetOf(*frmMain->btn)).isEmpty());
     EXPECT_EQ(PixelAt(*frmMain, CentreOf(*frmMain->hasi5)), kRed);
+  });
+}
+
+// Dark pixels of the distance label's caption right of where its first digit ends.
+int DigitsBeyondTheFirst(const QImage& shot, const QRect& oneDigit, const QRect& caption) {
+  int dark = 0;
+  for (int y = caption.top(); y <= caption.bottom(); ++y) {
+    for (int x = oneDigit.right() + 1; x <= caption.right(); ++x) {
+      dark += shot.pixelColor(x, y).lightness() < 64 ? 1 : 0;
+    }
+  }
+  return dark;
+}
+
+// The ticks due at one instant run in one batch: what they change is placed and repainted
+// after the last of them, all of it, and none of it before.
+TEST_F(QtGame, ChangesMadeInABatchAreRepaintedTogetherWhenItCloses) {
+  PlayGame([] {
+    Click(*Form1->Button1);
+    QWidget* race = WidgetOf(*frmMain);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(race));
+    QWidget* road = WidgetOf(*frmMain->dodai);
+    QWidget* bar = WidgetOf(*frmMain->btn);
+    PaintRecorder paints;
+    paints.Watch(road);
+    paints.Watch(bar);
+    QCoreApplication::processEvents();
+    paints.Reset();
+    const QRect oneDigit = PlaceInWindow(*frmMain->lblmetru);
+    {
+      const qt::RepaintBatch batch;
+      frmMain->hasi5->Color = clRed;
+      frmMain->hasi5->Color = clBlue;
+      frmMain->lblmetru->Caption = "1234";
+      ASSERT_TRUE(frmMain->hasi4->Visible.get());
+      frmMain->hasi4->Visible = false;
+      frmMain->hasi4->Visible = true;
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(paints.Of(road).isEmpty());
+      EXPECT_TRUE(paints.Of(bar).isEmpty());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !paints.Of(bar).isEmpty(); }));
+    const QRect edge = PlaceInWindow(*frmMain->hasi5).translated(-road->mapTo(race, QPoint(0, 0)));
+    const QRect fourDigits = PlaceInWindow(*frmMain->lblmetru);
+    EXPECT_GT(fourDigits.width(), 3 * oneDigit.width());
+    // Hidden and shown again, the other edge panel looks as it did: it is not repainted.
+    EXPECT_EQ(paints.Of(road), QRegion(edge));
+    EXPECT_EQ(paints.Of(bar), QRegion(fourDigits.translated(-bar->mapTo(race, QPoint(0, 0)))));
+    EXPECT_EQ(PixelAt(*frmMain, CentreOf(*frmMain->hasi5)), kBlue);
+    EXPECT_GT(DigitsBeyondTheFirst(Shot(*frmMain), oneDigit, fourDigits), 50);
+  });
+}
+
+// A handler that opens a box: what it wrote before shows behind the box while it is open.
+TEST_F(QtGame, ABoxOpenedInABatchHasTheChangesBeforeItShowingBehindIt) {
+  PlayGame([] {
+    Click(*Form1->Button1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(*frmMain)));
+    const QRect oneDigit = PlaceInWindow(*frmMain->lblmetru);
+    int digitsBehindTheBox = 0;
+    BoxWatcher watcher(
+        [&](QMessageBox&) {
+          digitsBehindTheBox =
+              DigitsBeyondTheFirst(Shot(*frmMain), oneDigit, PlaceInWindow(*frmMain->lblmetru));
+          return true;
+        },
+        10000);
+    {
+      const qt::RepaintBatch batch;
+      frmMain->lblmetru->Caption = "1234";
+      ShowMessage("終了！");
+    }
+    EXPECT_EQ(watcher.BoxesSeen(), 1);
+    EXPECT_GT(digitsBehindTheBox, 50);
   });
 }
 

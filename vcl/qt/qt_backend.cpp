@@ -330,6 +330,7 @@ void QtBackend::Wake() {
     // Only what is due now: ticks that fall due while these run wait for the next wake-up,
     // so painting gets its turn in between.
     const Millis now = clock_.Now();
+    const RepaintBatch batch;
     while (Application->Timers().FireNext(now)) {
     }
   }
@@ -380,9 +381,13 @@ void QtBackend::RunModalBox(QMessageBox::Icon icon, const std::string& text) {
                   BoxOwner());
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  // What the handler that opens the box has changed shows behind it, and while it is open
+  // the windows repaint as changes come.
+  const int batch = RepaintBatch::SettleAndSuspend();
   // The timers go on ticking inside the box's own loop.
   TimersChanged();
   box.exec();
+  RepaintBatch::Resume(batch);
 }
 
 void QtBackend::DestroyWindows() {

@@ -201,7 +201,30 @@ DrawnControl::DrawnControl(TControl& control, QWidget& host) : control_(&control
   }
 }
 
+RepaintBatch::~RepaintBatch() {
+  if (--depth_ == 0) {
+    Settle();
+  }
+}
+
+int RepaintBatch::SettleAndSuspend() {
+  const int depth = depth_;
+  depth_ = 0;
+  Settle();
+  return depth;
+}
+
+void RepaintBatch::Settle() {
+  for (DrawnControl* control : pending_) {
+    control->Settle();
+  }
+  pending_.clear();
+}
+
 DrawnControl::~DrawnControl() {
+  if (pending_ != kNone) {
+    std::erase(RepaintBatch::pending_, this);
+  }
   if (host_ != nullptr) {
     if (auto* drawing = dynamic_cast<DrawingHost*>(host_.data())) {
       drawing->RemoveDrawn(*this);
@@ -219,7 +242,14 @@ QRect DrawnControl::Place() const {
 }
 
 bool DrawnControl::Shown() const {
-  return host_ != nullptr && host_->isVisible() && !area_.isEmpty();
+  if (host_ == nullptr || !host_->isVisible() || control_ == nullptr) {
+    return false;
+  }
+  // Marked to move in the open batch: where it will be once settled.
+  if ((pending_ & kFollow) != 0) {
+    return control_->Visible && !Bounds().isEmpty();
+  }
+  return !area_.isEmpty();
 }
 
 void DrawnControl::Follow() {
@@ -239,23 +269,44 @@ void DrawnControl::Sync(const PropertyBase& changed) {
     return;
   }
   if (changed.Is(control_->Visible) || control_->IsBounds(changed)) {
-    Follow();
+    Mark(kFollow);
   } else if (Reshapes(changed)) {
-    const QRect before = area_;
-    Follow();
     // A new caption as wide as the old one keeps the area, and is drawn there all the same.
-    if (area_ == before) {
-      Repaint();
-    }
+    Mark(Work(kFollow | kRepaint));
   } else {
-    Repaint();
+    Mark(kRepaint);
   }
 }
 
-void DrawnControl::Repaint() const {
-  if (host_ != nullptr && !area_.isEmpty()) {
+void DrawnControl::Mark(Work work) {
+  if (!RepaintBatch::Open()) {
+    pending_ = work;
+    Settle();
+    return;
+  }
+  if (pending_ == kNone) {
+    RepaintBatch::pending_.push_back(this);
+  }
+  pending_ |= work;
+}
+
+void DrawnControl::Settle() {
+  const std::uint8_t work = pending_;
+  pending_ = kNone;
+  if (control_ == nullptr || host_ == nullptr) {
+    return;
+  }
+  const QRect before = area_;
+  if ((work & kFollow) != 0) {
+    Follow();
+  }
+  if ((work & kRepaint) != 0 && area_ == before && !area_.isEmpty()) {
     host_->update(area_);
   }
+}
+
+void DrawnControl::Repaint() {
+  Mark(kRepaint);
 }
 
 void DrawnControl::Detach() {

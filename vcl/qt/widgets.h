@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -97,6 +98,31 @@ class PanelWidget : public QWidget, public DrawingHost {
   TPanel* panel_;
 };
 
+// While a batch is open, drawn controls take their new places and mark them for repainting
+// only when it closes. The ticks due at one instant run in a batch: each handler's writes cost
+// little more than the writes themselves, so the next tick is not kept waiting behind the
+// measuring of text and Qt's region work, which are all done once, before the one repaint
+// that shows the instant. Batches nest; the outermost one settles.
+class RepaintBatch {
+ public:
+  RepaintBatch() { ++depth_; }
+  ~RepaintBatch();
+  RepaintBatch(const RepaintBatch&) = delete;
+  RepaintBatch& operator=(const RepaintBatch&) = delete;
+
+  static bool Open() { return depth_ > 0; }
+  // Settles what is pending now (a box is about to open over the windows): the caller
+  // keeps the depth and restores it.
+  static int SettleAndSuspend();
+  static void Resume(int depth) { depth_ = depth; }
+
+ private:
+  friend class DrawnControl;
+  static void Settle();
+  static inline int depth_ = 0;
+  static inline std::vector<DrawnControl*> pending_;
+};
+
 // A control drawn by the widget it lies on (its host): the peer itself marks the host's area
 // for repainting when the control changes, and paints it when the host paints.
 class DrawnControl : public WidgetPeerBase {
@@ -122,15 +148,22 @@ class DrawnControl : public WidgetPeerBase {
   // Whether the change moves or resizes it (beyond Left, Top, Width, Height).
   virtual bool Reshapes(const PropertyBase& /*changed*/) const { return false; }
   // Repaints its area after a change that shows.
-  void Repaint() const;
+  void Repaint();
   // Takes the area the control now covers, repainting what it left and what it covers.
   // Each kind calls it once made, as Bounds() is its own.
   void Follow();
 
  private:
+  friend class RepaintBatch;
+  enum Work : std::uint8_t { kNone = 0, kFollow = 1, kRepaint = 2 };
+  // Does `work` now, or when the open batch closes.
+  void Mark(Work work);
+  void Settle();
+
   TControl* control_;
   QPointer<QWidget> host_;
   QRect area_;
+  std::uint8_t pending_ = kNone;  // work marked in the open batch
 };
 
 // Its Color (or, taking the parent's background, the first opaque colour up the chain), a

@@ -6,13 +6,15 @@ mode through the game's own buttons, rests the pointer over the race window and 
 run; the bare Qt board (bench/anchor_board.cpp) runs at the same time on a server of its own,
 the pointer over its window, and a bare Qt loop woken by a timerfd (bench/anchor_wake.cpp)
 shows how late this machine delivers a wake-up at all. All write their ticks through
-VELTORA_PACE_LOG (see vcl/qt/pace_probe.h). Then start-up and peak memory at the title,
+VELTORA_PACE_LOG (see vcl/qt/pace_probe.h); the game also logs how long the kernel kept its
+GUI thread waiting for a CPU, which tells a busy machine's late wake-ups from its own. Then start-up and peak memory at the title,
 against the bare Qt title (bench/anchor_title.cpp), offscreen and under the X server. Prints
 one table of medians; --runs 0 measures only start-up and memory.
 
     bench/pace.py --build build-release [--seconds 180] [--runs 3] [--startups 9]
 """
 import argparse
+import bisect
 import os
 import re
 import shutil
@@ -27,6 +29,7 @@ import time
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 PAGE = os.sysconf("SC_PAGE_SIZE")
 PACE_MS = 50
+WAKE_LEAD_NS = 500_000  # before the real clock's timerfd, armed 0.3 ms ahead of the due time
 TRIGGER_PRESSES = 8  # the game's trigger count is 7: the eighth "→" opens the mode
 
 
@@ -199,6 +202,40 @@ def pace_figures(tick_list, since_ns):
     }
 
 
+def kernel_figures(lines, tick_list, since_ns):
+    """How many due instants at the pace began over 1 ms late, how many of them the kernel
+    accounts for, and the latest tick of the instants it does not.
+
+    The game logs, after each repaint, how long its GUI thread has in all been ready to run
+    but kept waiting for a CPU ("waited", from /proc/thread-self/schedstat). An instant is the
+    kernel's when the thread waited for at least 90 % of the first tick's lateness between the
+    repaint before the instant and the first one after its first tick."""
+    waited = [tuple(map(int, line.split()[1:])) for line in lines if line.startswith("waited ")]
+    if not waited:
+        return {"lateInstants": float("nan"), "kernels": float("nan"), "ownMax": float("nan")}
+    times = [w[0] for w in waited]
+    instants = {}
+    for tick in tick_list:
+        if tick[1] == PACE_MS and tick[3] >= since_ns:
+            instants.setdefault(tick[2], []).append(tick)
+    late_instants = kernels = 0
+    own_max = 0.0
+    for due, at_instant in instants.items():
+        first = min(t[3] for t in at_instant)
+        latest = max(t[3] for t in at_instant) - due
+        before = bisect.bisect_right(times, due - WAKE_LEAD_NS) - 1
+        after = bisect.bisect_left(times, first)
+        wait = (waited[after][1] - waited[before][1]
+                if before >= 0 and after < len(waited) else 0)
+        if first - due > 1_000_000:
+            late_instants += 1
+            if wait >= 0.9 * (first - due):
+                kernels += 1
+                continue
+        own_max = max(own_max, latest / 1e6)
+    return {"lateInstants": late_instants, "kernels": kernels, "ownMax": own_max}
+
+
 def buttons_of(probe):
     """Where each button is in its window: {"Form.Button": (x, y, width, height)}."""
     buttons = {}
@@ -264,6 +301,7 @@ def pace_run(build, seconds, workdir, index):
             raise RuntimeError("the road never reached the 50 ms pace: run longer (>= 110 s)")
         since = at_pace[0]
         figures = pace_figures(game_ticks, since)
+        figures.update(kernel_figures(game.lines(), game_ticks, since))
         figures["cpu"] = game.cpu_share(since)
         board = pace_figures(ticks(anchor.lines()), since)
         board["cpu"] = anchor.cpu_share(since)
@@ -366,6 +404,11 @@ def print_pace(game_runs, board_runs):
           f"{triple(board_runs, late)} | |")
     print(f"| the same, a bare Qt loop woken by a timerfd, nothing else (the machine's floor) | "
           f"| {triple(board_runs, tuple('wake_' + k for k in late))} | |")
+    print(f"| instants over 1 ms late / of them, the GUI thread ready but waiting for a CPU "
+          f"≥ 90 % of it (sums over runs) | {sum(r['lateInstants'] for r in game_runs)} / "
+          f"{sum(r['kernels'] for r in game_runs)} | | |")
+    print(f"| tick lateness max of the instants the kernel's wait does not account for (ms) | "
+          f"{med(game_runs, 'ownMax'):.3f} | | |")
     print(f"| lost / bunched ticks (sum over runs) | "
           f"{sum(r['lost'] for r in game_runs)} / {sum(r['bunched'] for r in game_runs)} | "
           f"{sum(r['lost'] for r in board_runs)} / {sum(r['bunched'] for r in board_runs)} | |")

@@ -1,8 +1,11 @@
 #include "vcl/qt/pace_probe.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -65,11 +68,17 @@ std::unique_ptr<PaceProbe> PaceProbe::FromEnvironment(
 }
 
 PaceProbe::PaceProbe(std::FILE* out, std::function<std::int64_t(Millis)> dueToNanos)
-    : out_(out), dueToNanos_(std::move(dueToNanos)) {
+    : out_(out),
+      dueToNanos_(std::move(dueToNanos)),
+      // Made on the GUI thread, whose figures these are.
+      schedstat_(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {
   open_.reserve(64);
 }
 
 PaceProbe::~PaceProbe() {
+  if (schedstat_ >= 0) {
+    close(schedstat_);
+  }
   std::fclose(out_);
 }
 
@@ -150,6 +159,7 @@ void PaceProbe::Write(const OpenTick& tick, std::int64_t repainted) {
 
 void PaceProbe::RepaintEnded(QWidget* window) {
   const std::int64_t now = MonotonicNanos();
+  WriteRunQueueWait(now);
   std::erase_if(open_, [&](OpenTick& tick) {
     std::erase(tick.windows, window);
     if (tick.windows.empty()) {
@@ -162,6 +172,26 @@ void PaceProbe::RepaintEnded(QWidget* window) {
     }
     return false;
   });
+}
+
+void PaceProbe::WriteRunQueueWait(std::int64_t now) {
+  // The kernel's count of the time this thread was ready but waiting for a CPU: a late
+  // wake-up that it accounts for was the machine's, not the game's. Read here, after a
+  // repaint, so that no tick waits for it.
+  if (schedstat_ < 0) {
+    return;
+  }
+  char text[96];
+  const ssize_t got = pread(schedstat_, text, sizeof text - 1, 0);
+  if (got <= 0) {
+    return;
+  }
+  text[got] = '\0';
+  unsigned long long running = 0;
+  unsigned long long waiting = 0;
+  if (std::sscanf(text, "%llu %llu", &running, &waiting) == 2) {
+    std::fprintf(out_, "waited %lld %llu\n", static_cast<long long>(now), waiting);
+  }
 }
 
 bool PaceProbe::eventFilter(QObject* watched, QEvent* event) {

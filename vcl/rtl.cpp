@@ -89,6 +89,19 @@ std::chrono::seconds UtcOffsetAt(TDateTime instant) {
   return offset;
 }
 
+// Byte by byte in line: the patterns are a few characters, shorter than a library call.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 TDateTime EncodeLocalDateTime(int year, int month, int day, int hour, int minute, int second) {
@@ -105,19 +118,21 @@ TDateTime EncodeLocalDateTime(int year, int month, int day, int hour, int minute
 
 std::string FormatDateTime(std::string_view pattern, TDateTime when) {
   using namespace std::chrono;
-  const TDateTime local = when + UtcOffsetAt(when);
   // No pattern letter reads below the second, and the race asks for the date on every tick:
-  // the last answer is kept with the pattern and the local second it was made for.
-  const std::int64_t localSecond = floor<seconds>(local).time_since_epoch().count();
+  // the last answer is kept with the pattern and the second it was made for. That second is
+  // the clock's own (UTC): the zone's offset is whole seconds and goes by that second too, so
+  // the same second reads the same locally, and a repeat needs no look at the zone at all.
+  const std::int64_t second = floor<seconds>(when).time_since_epoch().count();
   struct Answer {
     std::string pattern;
     std::int64_t second = 0;
     std::string text;
   };
   thread_local std::optional<Answer> last;
-  if (last && last->second == localSecond && last->pattern == pattern) {
+  if (last && last->second == second && SameText(last->pattern, pattern)) {
     return last->text;
   }
+  const TDateTime local = when + UtcOffsetAt(when);
   const sys_days date = floor<days>(local);
   const year_month_day ymd(date);
   const hh_mm_ss<milliseconds> time(local - date);
@@ -151,7 +166,7 @@ std::string FormatDateTime(std::string_view pattern, TDateTime when) {
       ++i;
     }
   }
-  last = Answer{std::string(pattern), localSecond, out};
+  last = Answer{std::string(pattern), second, out};
   return out;
 }
 

@@ -22,6 +22,26 @@ Millis SteadyClock::Now() const {
   return (SteadyNanos() - originNanos_) / 1'000'000;
 }
 
+TimerQueue::TimerQueue(Clock& clock, TApplication* application)
+    : clock_(clock),
+      virtualClock_(dynamic_cast<VirtualClock*>(&clock)),
+      application_(application) {}
+
+namespace {
+// Moves the clock to a tick's due time and says when its successor is due. A real clock may be
+// late; the successor is then counted from now, so a stall is never followed by a burst of
+// catch-up ticks.
+template <class AnyClock>
+Millis SuccessorDue(AnyClock& clock, Millis due, Millis interval) {
+  clock.AdvanceTo(due);
+  Millis next = due + interval;
+  if (next <= clock.Now()) {
+    next = clock.Now() + interval;
+  }
+  return next;
+}
+}  // namespace
+
 void TimerQueue::Arm(TTimer& timer) {
   Remove(timer);
   if (timer.Interval > 0) {
@@ -52,23 +72,21 @@ bool TimerQueue::FireNext(Millis limit) {
     return false;
   }
   const Pending tick = pending_.front();
-  clock_.AdvanceTo(tick.due);
   TTimer& timer = *tick.timer;
-  // A real clock may be late; the successor is then counted from now, so a stall is never
-  // followed by a burst of catch-up ticks.
-  Millis next = tick.due + timer.Interval;
-  if (next <= clock_.Now()) {
-    next = clock_.Now() + timer.Interval;
-  }
+  const Millis next = virtualClock_ != nullptr
+                          ? SuccessorDue(*virtualClock_, tick.due, timer.Interval)
+                          : SuccessorDue(clock_, tick.due, timer.Interval);
   // The successor takes the fired tick's place and moves back past every entry due at or
   // before it (it is the latest scheduled): the same order as a removal and a Schedule, in one
   // pass.
+  Pending* const entries = pending_.data();
+  const std::size_t count = pending_.size();
   std::size_t at = 0;
-  while (at + 1 < pending_.size() && pending_[at + 1].due <= next) {
-    pending_[at] = pending_[at + 1];
+  while (at + 1 < count && entries[at + 1].due <= next) {
+    entries[at] = entries[at + 1];
     ++at;
   }
-  pending_[at] = Pending{next, &timer};
+  entries[at] = Pending{next, &timer};
   Changed();
   if (observer_ != nullptr) {
     observer_->TickStarting(timer, tick.due);

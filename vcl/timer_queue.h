@@ -22,7 +22,7 @@ class Clock {
 };
 
 // Time that moves only when told: the replay tool's clock and the tests'.
-class VirtualClock : public Clock {
+class VirtualClock final : public Clock {
  public:
   Millis Now() const override { return now_; }
   void AdvanceTo(Millis t) override {
@@ -66,8 +66,7 @@ class TimerQueue {
   // re-arm its wake-up. Both are called directly, not through a function object: the race
   // fires some 90 ticks a second of play, and the replay tool runs hours of it at a time.
   // A queue without an application (the tests') runs the handlers bare and tells no one.
-  explicit TimerQueue(Clock& clock, TApplication* application = nullptr)
-      : clock_(clock), application_(application) {}
+  explicit TimerQueue(Clock& clock, TApplication* application = nullptr);
   TimerQueue(const TimerQueue&) = delete;
 
   Clock& TimeSource() const { return clock_; }
@@ -99,6 +98,9 @@ class TimerQueue {
   void RunHandler(TTimer& timer) const;
 
   Clock& clock_;
+  // The same clock when it is the virtual one, which a tick then moves with calls made in
+  // line: two virtual calls on each of the replay's ticks were a measurable part of it.
+  VirtualClock* virtualClock_;
   TApplication* application_;
   std::vector<Pending> pending_;
   TickObserver* observer_ = nullptr;

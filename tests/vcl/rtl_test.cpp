@@ -97,6 +97,34 @@ TEST(FormatDateTime, ReadsBackEveryYearFromOneTo9999) {
             "2263/01/01");
 }
 
+// Asked again and again as the race does, within a second and across one: each answer is the
+// one for its own pattern and second, never the one kept from the question before.
+TEST(FormatDateTime, EachQuestionInTurnGetsItsOwnAnswer) {
+  using std::chrono::milliseconds;
+  const vcl::TDateTime lastSecond = vcl::EncodeLocalDateTime(2026, 12, 31, 23, 59, 59);
+  struct {
+    const char* pattern;
+    vcl::TDateTime when;
+    const char* text;
+  } const questions[] = {
+      {"mm/dd", lastSecond, "12/31"},
+      {"mm/dd", lastSecond + milliseconds(500), "12/31"},
+      {"hh:nn:ss", lastSecond + milliseconds(500), "23:59:59"},
+      {"mm/dd", lastSecond + milliseconds(999), "12/31"},
+      {"mm/dd", lastSecond + milliseconds(1000), "01/01"},
+      {"mm/dd", lastSecond + milliseconds(1001), "01/01"},
+      {"mm/d", lastSecond + milliseconds(1001), "01/d"},
+      {"yyyy", lastSecond + milliseconds(1001), "2027"},
+      {"yyyy", lastSecond, "2026"},
+      {"mm/dd", lastSecond - milliseconds(1), "12/31"},
+      {"ss", lastSecond - milliseconds(1), "58"},
+  };
+  for (const auto& q : questions) {
+    EXPECT_EQ(vcl::FormatDateTime(q.pattern, q.when), q.text)
+        << q.pattern << " at " << (q.when - lastSecond).count() << " ms";
+  }
+}
+
 TEST(TextLength, CountsCharactersNotBytes) {
   EXPECT_EQ(vcl::TextLength("1234"), 4);
   EXPECT_EQ(vcl::TextLength(""), 0);

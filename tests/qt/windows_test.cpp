@@ -329,6 +329,48 @@ TEST_F(QtGame, ChangesMadeInABatchAreRepaintedTogetherWhenItCloses) {
   });
 }
 
+// Areas are joined only where two make one rectangle: what is repainted stays exactly what
+// was marked, in fewer pieces.
+TEST_F(QtGame, MarkedAreasAreJoinedOnlyWhereTwoMakeOneRectangle) {
+  QWidget road;
+  QWidget bar;
+  const struct {
+    const char* what;
+    std::vector<std::pair<QWidget*, QRect>> added;
+    std::size_t pieces;
+  } cases[] = {
+      {"a column of edge panels",
+       {{&road, {0, 0, 10, 20}}, {&road, {0, 20, 10, 20}}, {&road, {0, 40, 10, 20}}},
+       1},
+      {"a row, out of order",
+       {{&road, {20, 0, 10, 5}}, {&road, {0, 0, 10, 5}}, {&road, {10, 0, 10, 5}}},
+       2},
+      {"overlapping in one column", {{&road, {0, 0, 10, 30}}, {&road, {0, 20, 10, 30}}}, 1},
+      {"one inside the other", {{&road, {5, 5, 2, 2}}, {&road, {0, 0, 10, 10}}}, 1},
+      {"a gap between", {{&road, {0, 0, 10, 10}}, {&road, {0, 11, 10, 10}}}, 2},
+      {"side by side, not level", {{&road, {0, 0, 10, 10}}, {&road, {10, 2, 10, 10}}}, 2},
+      {"corner to corner", {{&road, {0, 0, 10, 10}}, {&road, {10, 10, 10, 10}}}, 2},
+      {"the same place on two hosts", {{&road, {0, 0, 10, 10}}, {&bar, {0, 10, 10, 10}}}, 2},
+      {"nothing to mark", {{&road, {}}, {&road, {0, 0, 0, 5}}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    qt::DirtyAreas dirty;
+    std::map<QWidget*, QRegion> added;
+    for (const auto& [host, area] : c.added) {
+      dirty.Add(*host, area);
+      added[host] += area;
+    }
+    std::map<QWidget*, QRegion> kept;
+    for (const auto& [host, area] : dirty.Areas()) {
+      kept[host] += area;
+    }
+    std::erase_if(added, [](const auto& entry) { return entry.second.isEmpty(); });
+    EXPECT_EQ(kept, added);
+    EXPECT_EQ(dirty.Areas().size(), c.pieces);
+  }
+}
+
 // A handler that opens a box: what it wrote before shows behind the box while it is open.
 TEST_F(QtGame, ABoxOpenedInABatchHasTheChangesBeforeItShowingBehindIt) {
   PlayGame([] {

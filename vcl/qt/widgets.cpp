@@ -201,6 +201,45 @@ DrawnControl::DrawnControl(TControl& control, QWidget& host) : control_(&control
   }
 }
 
+namespace {
+
+// Whether the two make one rectangle together; if so, `into` becomes it.
+bool JoinInto(QRect& into, const QRect& area) {
+  const bool sameColumn = into.left() == area.left() && into.right() == area.right();
+  const bool sameRow = into.top() == area.top() && into.bottom() == area.bottom();
+  const bool touchDown = area.top() <= into.bottom() + 1 && into.top() <= area.bottom() + 1;
+  const bool touchAcross = area.left() <= into.right() + 1 && into.left() <= area.right() + 1;
+  if (into.contains(area)) {
+    return true;
+  }
+  if (area.contains(into) || (sameColumn && touchDown) || (sameRow && touchAcross)) {
+    into = into.united(area);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void DirtyAreas::Add(QWidget& host, const QRect& area) {
+  if (area.isEmpty()) {
+    return;
+  }
+  for (auto& [marked, into] : areas_) {
+    if (marked == &host && JoinInto(into, area)) {
+      return;
+    }
+  }
+  areas_.emplace_back(&host, area);
+}
+
+void DirtyAreas::Mark() {
+  for (const auto& [host, area] : areas_) {
+    host->update(area);
+  }
+  areas_.clear();
+}
+
 RepaintBatch::~RepaintBatch() {
   if (--depth_ == 0) {
     Settle();
@@ -215,10 +254,12 @@ int RepaintBatch::SettleAndSuspend() {
 }
 
 void RepaintBatch::Settle() {
+  static DirtyAreas dirty;
   for (DrawnControl* control : pending_) {
-    control->Settle();
+    control->Settle(dirty);
   }
   pending_.clear();
+  dirty.Mark();
 }
 
 DrawnControl::~DrawnControl() {
@@ -253,14 +294,20 @@ bool DrawnControl::Shown() const {
 }
 
 void DrawnControl::Follow() {
+  DirtyAreas dirty;
+  Follow(dirty);
+  dirty.Mark();
+}
+
+void DrawnControl::Follow(DirtyAreas& dirty) {
   if (control_ == nullptr) {
     return;
   }
   const QRect before = area_;
   area_ = control_->Visible ? Bounds() : QRect();
   if (area_ != before && host_ != nullptr) {
-    host_->update(before);
-    host_->update(area_);
+    dirty.Add(*host_, before);
+    dirty.Add(*host_, area_);
   }
 }
 
@@ -281,7 +328,9 @@ void DrawnControl::Sync(const PropertyBase& changed) {
 void DrawnControl::Mark(Work work) {
   if (!RepaintBatch::Open()) {
     pending_ = work;
-    Settle();
+    DirtyAreas dirty;
+    Settle(dirty);
+    dirty.Mark();
     return;
   }
   if (pending_ == kNone) {
@@ -290,7 +339,7 @@ void DrawnControl::Mark(Work work) {
   pending_ |= work;
 }
 
-void DrawnControl::Settle() {
+void DrawnControl::Settle(DirtyAreas& dirty) {
   const std::uint8_t work = pending_;
   pending_ = kNone;
   if (control_ == nullptr || host_ == nullptr) {
@@ -298,10 +347,10 @@ void DrawnControl::Settle() {
   }
   const QRect before = area_;
   if ((work & kFollow) != 0) {
-    Follow();
+    Follow(dirty);
   }
-  if ((work & kRepaint) != 0 && area_ == before && !area_.isEmpty()) {
-    host_->update(area_);
+  if ((work & kRepaint) != 0 && area_ == before) {
+    dirty.Add(*host_, area_);
   }
 }
 

@@ -103,6 +103,20 @@ class PanelWidget : public QWidget, public DrawingHost {
 // little more than the writes themselves, so the next tick is not kept waiting behind the
 // measuring of text and Qt's region work, which are all done once, before the one repaint
 // that shows the instant. Batches nest; the outermost one settles.
+// The areas of hosts that a settling marks for repainting, joined where two make one
+// rectangle: the road's edge panels lie edge to edge and change together, and Qt's region
+// arithmetic for every update() costs more than the joining.
+class DirtyAreas {
+ public:
+  void Add(QWidget& host, const QRect& area);
+  // Marks them all on their hosts and forgets them.
+  void Mark();
+  const std::vector<std::pair<QWidget*, QRect>>& Areas() const { return areas_; }
+
+ private:
+  std::vector<std::pair<QWidget*, QRect>> areas_;
+};
+
 class RepaintBatch {
  public:
   RepaintBatch() { ++depth_; }
@@ -152,13 +166,14 @@ class DrawnControl : public WidgetPeerBase {
   // Takes the area the control now covers, repainting what it left and what it covers.
   // Each kind calls it once made, as Bounds() is its own.
   void Follow();
+  void Follow(DirtyAreas& dirty);
 
  private:
   friend class RepaintBatch;
   enum Work : std::uint8_t { kNone = 0, kFollow = 1, kRepaint = 2 };
   // Does `work` now, or when the open batch closes.
   void Mark(Work work);
-  void Settle();
+  void Settle(DirtyAreas& dirty);
 
   TControl* control_;
   QPointer<QWidget> host_;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -45,10 +47,34 @@ int StrToIntChecked(const std::string& text) {
 }  // namespace detail
 
 std::string IntToStr(std::int64_t value) {
-  // Written into a buffer and copied once: the string is short enough to live inside itself.
-  std::array<char, 24> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-  return {digits.data(), end};
+  // The counters of every tick are short. Up to seven digits and a sign are put together in
+  // one 64-bit word, the first character in its lowest byte, and stored into the string's own
+  // buffer at once: a character-by-character buffer read back in a piece (or a library call
+  // to copy it) costs more than the digits themselves.
+  const bool negative = value < 0;
+  std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::uint64_t word = 0;
+  std::string text(sizeof word, '\0');
+  if (std::endian::native == std::endian::little && magnitude < 10'000'000) {
+    std::size_t length = 0;
+    do {
+      word = (word << 8) | ('0' + magnitude % 10);
+      magnitude /= 10;
+      ++length;
+    } while (magnitude != 0);
+    if (negative) {
+      word = (word << 8) | '-';
+      ++length;
+    }
+    std::memcpy(text.data(), &word, sizeof word);
+    text.erase(length);
+  } else {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    text.assign(digits.data(), end);
+  }
+  return text;
 }
 
 TDateTime Now() {

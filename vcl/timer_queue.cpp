@@ -91,7 +91,14 @@ bool TimerQueue::FireNext(Millis limit) {
   if (observer_ != nullptr) {
     observer_->TickStarting(timer, tick.due);
   }
-  RunHandler(timer);
+  // In the application's exception guard; a queue without one runs the handler bare.
+  if (timer.OnTimer) {
+    if (application_ != nullptr) {
+      application_->Dispatch([&timer] { timer.OnTimer(&timer); });
+    } else {
+      timer.OnTimer(&timer);
+    }
+  }
   if (observer_ != nullptr) {
     observer_->TickFinished(timer);
   }
@@ -116,17 +123,6 @@ void TimerQueue::Remove(const TTimer& timer) {
 void TimerQueue::Changed() const {
   if (application_ != nullptr) {
     application_->WindowSystem().TimersChanged();
-  }
-}
-
-void TimerQueue::RunHandler(TTimer& timer) const {
-  if (!timer.OnTimer) {
-    return;
-  }
-  if (application_ != nullptr) {
-    application_->Dispatch([&timer] { timer.OnTimer(&timer); });
-  } else {
-    timer.OnTimer(&timer);
   }
 }
 

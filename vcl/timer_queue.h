@@ -95,7 +95,6 @@ class TimerQueue {
   void Schedule(TTimer& timer, Millis due);
   void Remove(const TTimer& timer);
   void Changed() const;
-  void RunHandler(TTimer& timer) const;
 
   Clock& clock_;
   // The same clock when it is the virtual one, which a tick then moves with calls made in

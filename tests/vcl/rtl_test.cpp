@@ -2,6 +2,7 @@
 // notations the layouts and the replay dumps use.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -52,6 +53,25 @@ TEST(IntToStr, WritesPlainDecimal) {
   EXPECT_EQ(vcl::IntToStr(-5), "-5");
   EXPECT_EQ(vcl::IntToStr(1500), "1500");
   EXPECT_EQ(vcl::IntToStr(std::numeric_limits<int>::min()), "-2147483648");
+  // Up to seven digits are made in one piece, longer numbers the general way: both sides of
+  // that edge, with and without a sign, and the ends of the range.
+  struct {
+    std::int64_t value;
+    const char* text;
+  } const cases[] = {
+      {9, "9"},
+      {10, "10"},
+      {-10, "-10"},
+      {9'999'999, "9999999"},
+      {-9'999'999, "-9999999"},
+      {10'000'000, "10000000"},
+      {-10'000'000, "-10000000"},
+      {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+      {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vcl::IntToStr(c.value), c.text);
+  }
 }
 
 TEST(ClampedAdd, HoldsTheSignedRange) {

@@ -7,8 +7,10 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "vcl/controls.h"
 #include "vcl/form.h"
@@ -182,16 +184,20 @@ void PaceProbe::WriteRunQueueWait(std::int64_t now) {
     return;
   }
   char text[96];
-  const ssize_t got = pread(schedstat_, text, sizeof text - 1, 0);
+  const ssize_t got = pread(schedstat_, text, sizeof text, 0);
   if (got <= 0) {
     return;
   }
-  text[got] = '\0';
-  unsigned long long running = 0;
+  // "<ns on a CPU> <ns waiting for one> <time slices>"
+  const std::string_view fields(text, static_cast<std::size_t>(got));
+  const std::size_t space = fields.find(' ');
   unsigned long long waiting = 0;
-  if (std::sscanf(text, "%llu %llu", &running, &waiting) == 2) {
-    std::fprintf(out_, "waited %lld %llu\n", static_cast<long long>(now), waiting);
+  if (space == std::string_view::npos ||
+      std::from_chars(fields.data() + space + 1, fields.data() + fields.size(), waiting).ec !=
+          std::errc()) {
+    return;
   }
+  std::fprintf(out_, "waited %lld %llu\n", static_cast<long long>(now), waiting);
 }
 
 bool PaceProbe::eventFilter(QObject* watched, QEvent* event) {

@@ -78,7 +78,8 @@ std::string LongScript(int lines) {
 }
 
 // The replay tool's peak memory for a script of 360 000 lines: the real program run as a
-// process of its own, its peak resident size as the kernel counts it when it ends.
+// process of its own, its peak resident size as the kernel counts it when it ends. Started
+// through veltora-peak-memory: a child of this grown process would be counted with its size.
 void BM_ReplayMemory360kLines(benchmark::State& state) {
   constexpr int kLines = 360'000;
   char path[] = "/tmp/veltora-bench-script-XXXXXX";
@@ -91,21 +92,35 @@ void BM_ReplayMemory360kLines(benchmark::State& state) {
   close(fd);
   long peakKiB = 0;
   for (auto _ : state) {
+    int report[2];
+    if (pipe(report) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
     const pid_t child = fork();
     if (child == 0) {
+      close(report[0]);
+      dup2(report[1], STDERR_FILENO);
       freopen("/dev/null", "w", stdout);
-      execl(VELTORA_REPLAY_BINARY, "veltora-replay", "--start", "2026-07-04T12:00:00", path,
-            static_cast<char*>(nullptr));
+      execl(VELTORA_PEAK_MEMORY_BINARY, "veltora-peak-memory", VELTORA_REPLAY_BINARY, "--start",
+            "2026-07-04T12:00:00", path, static_cast<char*>(nullptr));
       _exit(127);
     }
+    close(report[1]);
+    std::string said;
+    char chunk[256];
+    for (ssize_t got; (got = read(report[0], chunk, sizeof chunk)) > 0;) {
+      said.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(report[0]);
     int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    const std::size_t at = said.rfind("peak_kib ");
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0 || at == std::string::npos) {
       state.SkipWithError("the replay failed");
       break;
     }
-    peakKiB = std::max(peakKiB, usage.ru_maxrss);
+    peakKiB = std::max(peakKiB, std::stol(said.substr(at + 9)));
   }
   unlink(path);
   state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024;

@@ -6,8 +6,9 @@ mode through the game's own buttons, rests the pointer over the race window and 
 run; the bare Qt board (bench/anchor_board.cpp) runs at the same time on a server of its own,
 the pointer over its window, and a bare Qt loop woken by a timerfd (bench/anchor_wake.cpp)
 shows how late this machine delivers a wake-up at all. All write their ticks through
-VELTORA_PACE_LOG (see vcl/qt/pace_probe.h); the game also logs how long the kernel kept its
-GUI thread waiting for a CPU, which tells a busy machine's late wake-ups from its own. Then start-up and peak memory at the title,
+VELTORA_PACE_LOG (see vcl/qt/pace_probe.h); how long the kernel keeps the game's GUI thread
+waiting for a CPU is read beside, which tells a busy machine's late wake-ups from the game's.
+Then start-up and peak memory at the title,
 against the bare Qt title (bench/anchor_title.cpp), offscreen and under the X server. Prints
 one table of medians; --runs 0 measures only start-up and memory.
 
@@ -29,7 +30,6 @@ import time
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 PAGE = os.sysconf("SC_PAGE_SIZE")
 PACE_MS = 50
-WAKE_LEAD_NS = 500_000  # before the real clock's timerfd, armed 0.3 ms ahead of the due time
 TRIGGER_PRESSES = 8  # the game's trigger count is 7: the eighth "→" opens the mode
 
 
@@ -97,6 +97,7 @@ class Probe:
         self.process = subprocess.Popen(argv, env=dict(env, VELTORA_PACE_LOG=log_path),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.cpu = []  # (monotonic ns, CPU ticks)
+        self.waits = []  # (monotonic ns, ns the GUI thread has waited for a CPU)
         self.sampling = False
 
     def lines(self):
@@ -123,6 +124,11 @@ class Probe:
             fields = stat.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])  # utime, stime
 
+    def run_queue_wait(self):
+        # The main thread's: "<ns on a CPU> <ns waiting for one> <time slices>"
+        with open(f"/proc/{self.process.pid}/schedstat") as schedstat:
+            return int(schedstat.read().split()[1])
+
     def peak_memory(self):
         with open(f"/proc/{self.process.pid}/status") as status:
             for line in status:
@@ -136,6 +142,7 @@ class Probe:
         def sample():
             while self.sampling and self.process.poll() is None:
                 self.cpu.append((now_ns(), self.cpu_ticks()))
+                self.waits.append((now_ns(), self.run_queue_wait()))
                 time.sleep(0.25)
 
         self.sampler = threading.Thread(target=sample, daemon=True)
@@ -202,37 +209,34 @@ def pace_figures(tick_list, since_ns):
     }
 
 
-def kernel_figures(lines, tick_list, since_ns):
+def kernel_figures(waits, tick_list, since_ns):
     """How many due instants at the pace began over 1 ms late, how many of them the kernel
     accounts for, and the latest tick of the instants it does not.
 
-    The game logs, after each repaint, how long its GUI thread has in all been ready to run
-    but kept waiting for a CPU ("waited", from /proc/thread-self/schedstat). An instant is the
-    kernel's when the thread waited for at least 90 % of the first tick's lateness between the
-    repaint before the instant and the first one after its first tick."""
-    waited = [tuple(map(int, line.split()[1:])) for line in lines if line.startswith("waited ")]
-    if not waited:
+    While the game runs, its GUI thread's total time ready to run but kept waiting for a CPU
+    is read every quarter of a second from /proc/PID/schedstat. The late instants between two
+    readings are the kernel's when the thread waited at least 90 % of their lateness in all."""
+    if len(waits) < 2:
         return {"lateInstants": float("nan"), "kernels": float("nan"), "ownMax": float("nan")}
-    times = [w[0] for w in waited]
-    instants = {}
+    times = [w[0] for w in waits]
+    windows = {}
     for tick in tick_list:
         if tick[1] == PACE_MS and tick[3] >= since_ns:
-            instants.setdefault(tick[2], []).append(tick)
+            at = bisect.bisect_left(times, tick[2])
+            instant = windows.setdefault(at, {}).setdefault(tick[2], [])
+            instant.append(tick)
     late_instants = kernels = 0
     own_max = 0.0
-    for due, at_instant in instants.items():
-        first = min(t[3] for t in at_instant)
-        latest = max(t[3] for t in at_instant) - due
-        before = bisect.bisect_right(times, due - WAKE_LEAD_NS) - 1
-        after = bisect.bisect_left(times, first)
-        wait = (waited[after][1] - waited[before][1]
-                if before >= 0 and after < len(waited) else 0)
-        if first - due > 1_000_000:
-            late_instants += 1
-            if wait >= 0.9 * (first - due):
-                kernels += 1
-                continue
-        own_max = max(own_max, latest / 1e6)
+    for at, instants in windows.items():
+        late = {due: min(t[3] for t in ticks) - due for due, ticks in instants.items()}
+        late = {due: ns for due, ns in late.items() if ns > 1_000_000}
+        waited = (waits[at][1] - waits[at - 1][1]) if 0 < at < len(waits) else 0
+        held = bool(late) and waited >= 0.9 * sum(late.values())
+        late_instants += len(late)
+        kernels += len(late) if held else 0
+        for due, ticks in instants.items():
+            if not (held and due in late):
+                own_max = max(own_max, (max(t[3] for t in ticks) - due) / 1e6)
     return {"lateInstants": late_instants, "kernels": kernels, "ownMax": own_max}
 
 
@@ -301,7 +305,7 @@ def pace_run(build, seconds, workdir, index):
             raise RuntimeError("the road never reached the 50 ms pace: run longer (>= 110 s)")
         since = at_pace[0]
         figures = pace_figures(game_ticks, since)
-        figures.update(kernel_figures(game.lines(), game_ticks, since))
+        figures.update(kernel_figures(game.waits, game_ticks, since))
         figures["cpu"] = game.cpu_share(since)
         board = pace_figures(ticks(anchor.lines()), since)
         board["cpu"] = anchor.cpu_share(since)

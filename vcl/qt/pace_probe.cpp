@@ -1,16 +1,11 @@
 #include "vcl/qt/pace_probe.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
-
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <ctime>
-#include <string_view>
 
 #include "vcl/controls.h"
 #include "vcl/form.h"
@@ -23,6 +18,7 @@ namespace {
 // A tick whose repaint has not come by then caused none that can be seen.
 constexpr std::int64_t kRepaintGiveUpNanos = 1'000'000'000;
 constexpr std::int64_t kFlushEveryNanos = 250'000'000;
+constexpr std::int64_t kFlushWithoutRepaintsNanos = 1'000'000'000;
 // Passes everything on to the widget's own peer, telling the probe of each change first.
 class WatchedPeer final : public WidgetPeerBase {
  public:
@@ -70,17 +66,13 @@ std::unique_ptr<PaceProbe> PaceProbe::FromEnvironment(
 }
 
 PaceProbe::PaceProbe(std::FILE* out, std::function<std::int64_t(Millis)> dueToNanos)
-    : out_(out),
-      dueToNanos_(std::move(dueToNanos)),
-      // Made on the GUI thread, whose figures these are.
-      schedstat_(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {
+    : out_(out), dueToNanos_(std::move(dueToNanos)) {
+  // Room for a second of lines: they are written out when the probe flushes, never in a tick.
+  std::setvbuf(out_, nullptr, _IOFBF, 1 << 16);
   open_.reserve(64);
 }
 
 PaceProbe::~PaceProbe() {
-  if (schedstat_ >= 0) {
-    close(schedstat_);
-  }
   std::fclose(out_);
 }
 
@@ -145,7 +137,12 @@ void PaceProbe::TickFinished(const TTimer& /*timer*/) {
     }
   }
   running_ = -1;
-  if (now - lastFlush_ > kFlushEveryNanos) {
+  // Written out after repaints, away from the ticks; here only when none come.
+  FlushNowAndThen(now, kFlushWithoutRepaintsNanos);
+}
+
+void PaceProbe::FlushNowAndThen(std::int64_t now, std::int64_t every) {
+  if (now - lastFlush_ > every) {
     lastFlush_ = now;
     std::fflush(out_);
   }
@@ -161,7 +158,6 @@ void PaceProbe::Write(const OpenTick& tick, std::int64_t repainted) {
 
 void PaceProbe::RepaintEnded(QWidget* window) {
   const std::int64_t now = MonotonicNanos();
-  WriteRunQueueWait(now);
   std::erase_if(open_, [&](OpenTick& tick) {
     std::erase(tick.windows, window);
     if (tick.windows.empty()) {
@@ -174,30 +170,7 @@ void PaceProbe::RepaintEnded(QWidget* window) {
     }
     return false;
   });
-}
-
-void PaceProbe::WriteRunQueueWait(std::int64_t now) {
-  // The kernel's count of the time this thread was ready but waiting for a CPU: a late
-  // wake-up that it accounts for was the machine's, not the game's. Read here, after a
-  // repaint, so that no tick waits for it.
-  if (schedstat_ < 0) {
-    return;
-  }
-  char text[96];
-  const ssize_t got = pread(schedstat_, text, sizeof text, 0);
-  if (got <= 0) {
-    return;
-  }
-  // "<ns on a CPU> <ns waiting for one> <time slices>"
-  const std::string_view fields(text, static_cast<std::size_t>(got));
-  const std::size_t space = fields.find(' ');
-  unsigned long long waiting = 0;
-  if (space == std::string_view::npos ||
-      std::from_chars(fields.data() + space + 1, fields.data() + fields.size(), waiting).ec !=
-          std::errc()) {
-    return;
-  }
-  std::fprintf(out_, "waited %lld %llu\n", static_cast<long long>(now), waiting);
+  FlushNowAndThen(now, kFlushEveryNanos);
 }
 
 bool PaceProbe::eventFilter(QObject* watched, QEvent* event) {

@@ -54,8 +54,7 @@ class PaceProbe : public QObject, public TickObserver {
   PaceProbe(std::FILE* out, std::function<std::int64_t(Millis)> dueToNanos);
   void Write(const OpenTick& tick, std::int64_t repainted);
   void RepaintEnded(QWidget* window);
-  void WriteRunQueueWait(std::int64_t now);
-  void FlushNowAndThen();
+  void FlushNowAndThen(std::int64_t now, std::int64_t every);
 
   std::FILE* out_;
   std::function<std::int64_t(Millis)> dueToNanos_;
@@ -63,7 +62,6 @@ class PaceProbe : public QObject, public TickObserver {
   std::ptrdiff_t running_ = -1;  // the tick whose handler runs, in open_
   bool forwarding_ = false;
   std::int64_t lastFlush_ = 0;
-  int schedstat_;  // this thread's scheduler figures, or -1
 };
 
 // The monotonic clock in ns, as the probe and the measuring tool read it.

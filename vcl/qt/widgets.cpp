@@ -365,14 +365,14 @@ void DrawnControl::Detach() {
 void DrawnPanel::Sync(const PropertyBase& changed) {
   // Moved, shown or hidden, it looks the same.
   if (panel_ != nullptr && !changed.IsAnyOf(panel_->Left, panel_->Top, panel_->Visible)) {
-    lookKey_.clear();
+    look_ = QPixmap();
   }
   DrawnControl::Sync(changed);
 }
 
 void DrawnPanel::ContainerColorChanged() {
   if (panel_ != nullptr && panel_->ParentBackground) {
-    lookKey_.clear();
+    look_ = QPixmap();
     Repaint();
   }
 }
@@ -390,26 +390,25 @@ void DrawnPanel::Paint(QPainter& painter) const {
   // with a caption look alike by the dozen (every "×" of a row, every "●"): their looks are
   // drawn once, by the same code, into a picture kept in Qt's pixmap cache.
   const qreal ratio = painter.device()->devicePixelRatioF();
-  if (lookKey_.isEmpty()) {
-    lookKey_ = QStringLiteral("veltora panel %1x%2 %3 %4 %5 ")
-                   .arg(area.width())
-                   .arg(area.height())
-                   .arg(QtColor(panel_->ShownColor()).rgb())
-                   .arg(QtColor(panel_->Font.Color).rgb())
-                   .arg(QtFont(panel_->Font).key()) +
-               ToQString(panel_->Caption);
+  if (look_.isNull() || look_.devicePixelRatio() != ratio) {
+    const QString key = QStringLiteral("veltora panel %1x%2 %3 %4 %5 %6 ")
+                            .arg(area.width())
+                            .arg(area.height())
+                            .arg(QtColor(panel_->ShownColor()).rgb())
+                            .arg(QtColor(panel_->Font.Color).rgb())
+                            .arg(QtFont(panel_->Font).key())
+                            .arg(ratio) +
+                        ToQString(panel_->Caption);
+    if (!QPixmapCache::find(key, &look_)) {
+      look_ = QPixmap(area.size() * ratio);
+      look_.setDevicePixelRatio(ratio);
+      QPainter onLook(&look_);
+      PaintPanel(onLook, *panel_, area);
+      onLook.end();
+      QPixmapCache::insert(key, look_);
+    }
   }
-  const QString key = lookKey_ + QString::number(ratio);
-  QPixmap look;
-  if (!QPixmapCache::find(key, &look)) {
-    look = QPixmap(area.size() * ratio);
-    look.setDevicePixelRatio(ratio);
-    QPainter onLook(&look);
-    PaintPanel(onLook, *panel_, area);
-    onLook.end();
-    QPixmapCache::insert(key, look);
-  }
-  painter.drawPixmap(0, 0, look);
+  painter.drawPixmap(0, 0, look_);
 }
 
 QRect DrawnLabel::Bounds() const {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegion>
@@ -196,9 +197,9 @@ class DrawnPanel final : public DrawnControl {
 
  private:
   TPanel* panel_;
-  // What its looks are known by in Qt's pixmap cache; empty until painted, and after a
-  // change to them.
-  mutable QString lookKey_;
+  // Its looks, drawn once or shared through Qt's pixmap cache with the panels that look
+  // alike; none until painted, and after a change to them.
+  mutable QPixmap look_;
 };
 
 // Only its text, straight on what lies below; with AutoSize it is exactly as big as the text.

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegion>
+#include <QStaticText>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -226,6 +227,7 @@ class DrawnLabel final : public DrawnControl {
   mutable std::optional<QSize> measured_;  // the text's size, with AutoSize
   mutable std::optional<QFont> font_;
   mutable std::optional<QFontMetrics> metrics_;
+  mutable std::optional<QStaticText> text_;  // the caption, laid out
 };
 
 class ButtonWidget : public QPushButton {

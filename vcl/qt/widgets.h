@@ -100,11 +100,6 @@ class PanelWidget : public QWidget, public DrawingHost {
   TPanel* panel_;
 };
 
-// While a batch is open, drawn controls take their new places and mark them for repainting
-// only when it closes. The ticks due at one instant run in a batch: each handler's writes cost
-// little more than the writes themselves, so the next tick is not kept waiting behind the
-// measuring of text and Qt's region work, which are all done once, before the one repaint
-// that shows the instant. Batches nest; the outermost one settles.
 // The areas of hosts that a settling marks for repainting, joined where two make one
 // rectangle: the road's edge panels lie edge to edge and change together, and Qt's region
 // arithmetic for every update() costs more than the joining.
@@ -119,6 +114,11 @@ class DirtyAreas {
   std::vector<std::pair<QWidget*, QRect>> areas_;
 };
 
+// While a batch is open, drawn controls take their new places and mark them for repainting
+// only when it closes. The ticks due at one instant run in a batch: each handler's writes cost
+// little more than the writes themselves, so the next tick is not kept waiting behind the
+// measuring of text and Qt's region work, which are all done once, before the one repaint
+// that shows the instant. Batches nest; the outermost one settles.
 class RepaintBatch {
  public:
   RepaintBatch() { ++depth_; }

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "vcl/same_bytes.h"
+
 namespace vcl {
 
 class PropertyBase;
@@ -51,22 +53,13 @@ class PropertyBase {
   PropertyOwner& owner_;
 };
 
-// Whether a write changes nothing. Texts are compared here byte by byte: the game writes short
-// captions and counters on every tick, and a library call costs more than the bytes.
+// Whether a write changes nothing.
 template <class T>
 bool SameValue(const T& a, const T& b) {
   return a == b;
 }
 inline bool SameValue(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) {
-      return false;
-    }
-  }
-  return true;
+  return SameBytes(a, b);
 }
 
 template <class T>

@@ -12,6 +12,7 @@
 
 #include "vcl/application.h"
 #include "vcl/exception.h"
+#include "vcl/same_bytes.h"
 
 namespace vcl {
 
@@ -115,19 +116,6 @@ std::chrono::seconds UtcOffsetAt(TDateTime instant) {
   return offset;
 }
 
-// Byte by byte in line: the patterns are a few characters, shorter than a library call.
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 TDateTime EncodeLocalDateTime(int year, int month, int day, int hour, int minute, int second) {
@@ -155,7 +143,7 @@ std::string FormatDateTime(std::string_view pattern, TDateTime when) {
     std::string text;
   };
   thread_local std::optional<Answer> last;
-  if (last && last->second == second && SameText(last->pattern, pattern)) {
+  if (last && last->second == second && SameBytes(last->pattern, pattern)) {
     return last->text;
   }
   const TDateTime local = when + UtcOffsetAt(when);

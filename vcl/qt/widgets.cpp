@@ -294,9 +294,7 @@ bool DrawnControl::Shown() const {
 }
 
 void DrawnControl::Follow() {
-  DirtyAreas dirty;
-  Follow(dirty);
-  dirty.Mark();
+  Mark(kFollow);
 }
 
 void DrawnControl::Follow(DirtyAreas& dirty) {

@@ -163,12 +163,11 @@ class DrawnControl : public WidgetPeerBase {
   virtual QRect Bounds() const;
   // Whether the change moves or resizes it (beyond Left, Top, Width, Height).
   virtual bool Reshapes(const PropertyBase& /*changed*/) const { return false; }
-  // Repaints its area after a change that shows.
+  // Repaints its area after a change that shows; now, or when the open batch closes.
   void Repaint();
-  // Takes the area the control now covers, repainting what it left and what it covers.
-  // Each kind calls it once made, as Bounds() is its own.
+  // Takes the area the control covers, repainting what it left and what it covers; now, or
+  // when the open batch closes. Each kind calls it once made, as Bounds() is its own.
   void Follow();
-  void Follow(DirtyAreas& dirty);
 
  private:
   friend class RepaintBatch;
@@ -176,6 +175,7 @@ class DrawnControl : public WidgetPeerBase {
   // Does `work` now, or when the open batch closes.
   void Mark(Work work);
   void Settle(DirtyAreas& dirty);
+  void Follow(DirtyAreas& dirty);
 
   TControl* control_;
   QPointer<QWidget> host_;

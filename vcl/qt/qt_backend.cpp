@@ -15,7 +15,6 @@
 #include "vcl/controls.h"
 #include "vcl/qt/key_delivery.h"
 #include "vcl/qt/look.h"
-#include "vcl/qt/pace_probe.h"
 #include "vcl/qt/precise_wake.h"
 #include "vcl/qt/widget_classes.h"
 #include "vcl/qt/widgets.h"
@@ -123,15 +122,12 @@ FormWindow* WindowOfForm(const TForm& form) {
   return dynamic_cast<FormWindow*>(WidgetOf(form));
 }
 
-void BuildControls(const TControl& container, QWidget& parentWidget, PaceProbe* probe) {
+void BuildControls(const TControl& container, QWidget& parentWidget) {
   for (TControl* child : container.Controls()) {
     std::unique_ptr<WidgetPeerBase> peer = BackendWidgetClasses().MakePeer(*child, parentWidget);
     QWidget* widget = peer != nullptr ? peer->Widget() : nullptr;
-    if (probe != nullptr && peer != nullptr) {
-      peer = probe->Watch(*child, std::move(peer));
-    }
     child->SetPeer(std::move(peer));
-    BuildControls(*child, widget != nullptr ? *widget : parentWidget, probe);
+    BuildControls(*child, widget != nullptr ? *widget : parentWidget);
   }
 }
 
@@ -228,14 +224,10 @@ QtBackend::QtBackend(int& argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   DeliverKeysToForms(*app_);
   wake_ = std::make_unique<PreciseWake>([this] { Wake(); });
-  probe_ = PaceProbe::FromEnvironment([this](Millis t) { return clock_.MonotonicNanosAt(t); });
 }
 
 QtBackend::~QtBackend() {
   wake_.reset();
-  if (probe_ && Application != nullptr) {
-    Application->Timers().SetTickObserver(nullptr);
-  }
   // Forms still alive give their widgets back before the QApplication goes.
   DestroyWindows();
 }
@@ -255,21 +247,15 @@ void QtBackend::FormCreated(TForm& form) {
     }
   });
   form.SetPeer(std::make_unique<WidgetPeer<FormWindow>>(window));
-  window->SetControlsBuilder([this, &form](FormWindow& built) {
-    BuildControls(form, built, probe_.get());
+  window->SetControlsBuilder([&form](FormWindow& built) {
+    BuildControls(form, built);
     std::vector<QWidget*> stops;
     CollectTabStops(form, stops);
     for (std::size_t i = 1; i < stops.size(); ++i) {
       QWidget::setTabOrder(stops[i - 1], stops[i]);
     }
-    if (probe_) {
-      probe_->WindowCreated(form, built);
-    }
   });
   windows_.emplace_back(window);
-  if (probe_ && Application != nullptr) {
-    Application->Timers().SetTickObserver(probe_.get());
-  }
 }
 
 void QtBackend::FormShown(TForm& form) {
@@ -280,9 +266,6 @@ void QtBackend::FormShown(TForm& form) {
     window->show();
     window->raise();
     window->activateWindow();
-    if (probe_) {
-      probe_->WindowShown(form, *window);
-    }
   }
 }
 

@@ -22,7 +22,6 @@ class QWidget;
 namespace vcl::qt {
 
 class FormWindow;
-class PaceProbe;
 class PreciseWake;
 
 // Why no window can be opened, judged from the environment and the -platform argument before
@@ -70,7 +69,6 @@ class QtBackend : public Backend {
   // Set while the component layer's window order follows an activation the window system
   // has already made: the window need not be raised again.
   bool followingActivation_ = false;
-  std::unique_ptr<PaceProbe> probe_;  // only for the measuring tool
 };
 
 // The widget of a control or a form, if it has one of its own: forms, buttons and panels

@@ -141,6 +141,11 @@ void PaceProbe::WidgetChanged(QWidget& painter, bool shown, bool visibilityChang
   }
 }
 
+void PaceProbe::MessageBox(const char* what) {
+  std::fprintf(out_, "box %s %lld\n", what, static_cast<long long>(MonotonicNanos()));
+  std::fflush(out_);
+}
+
 void PaceProbe::TickStarting(const vcl::TTimer& timer, vcl::Millis due) {
   open_.push_back({&timer, timer.Interval, clock_.MonotonicNanosAt(due), MonotonicNanos(), 0, {}});
   running_ = static_cast<std::ptrdiff_t>(open_.size()) - 1;
@@ -290,7 +295,13 @@ void ProbedBackend::Quit() {
   inner_.Quit();
 }
 void ProbedBackend::RunMessageBox(const std::string& text) {
+  if (probe_) {
+    probe_->MessageBox("open");
+  }
   inner_.RunMessageBox(text);
+  if (probe_) {
+    probe_->MessageBox("closed");
+  }
 }
 void ProbedBackend::ShowExceptionBox(const std::string& message) {
   inner_.ShowExceptionBox(message);

@@ -44,6 +44,10 @@ class PaceProbe : public QObject, public vcl::TickObserver {
   // running tick, if any, now waits for a repaint.
   void WidgetChanged(QWidget& painter, bool shown, bool visibilityChanged);
 
+  // A message box opens ("open") or is dismissed ("closed"): written out at once, for the
+  // tool that steers the game waits for it.
+  void MessageBox(const char* what);
+
   void TickStarting(const vcl::TTimer& timer, vcl::Millis due) override;
   void TickFinished(const vcl::TTimer& timer) override;
 

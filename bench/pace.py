@@ -200,13 +200,22 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(p / 100 * len(ordered)))]
 
 
-def pace_samples(tick_list, since_ns, interval=PACE_MS):
+def boxes(lines):
+    """(opened, closed) of every message box a log names; ns."""
+    opened = [int(line.split()[2]) for line in lines if line.startswith("box open ")]
+    closed = [int(line.split()[2]) for line in lines if line.startswith("box closed ")]
+    return list(zip(opened, closed))
+
+
+def pace_samples(tick_list, since_ns, interval=PACE_MS, held=()):
     """The raw figures of the ticks from `since_ns` on, at `interval` (any, if None): every
     tick's lateness and its delivery → end of repaint (ms), and the counts of lost, bunched
-    and unseen ticks. Pooled over runs by the table."""
+    and unseen ticks. Pooled over runs by the table. A tick whose handler held a message box
+    open (`held`: the boxes' times) has no repaint time: the player was reading the box."""
     chosen = [t for t in tick_list if (interval is None or t[1] == interval) and t[3] >= since_ns]
     late = [(t[3] - t[2]) / 1e6 for t in chosen]
-    repaint = [(t[5] - t[3]) / 1e6 for t in chosen if t[5] > 0]
+    repaint = [(t[5] - t[3]) / 1e6 for t in chosen if t[5] > 0 and
+               not any(t[3] <= opened and closed <= t[4] for opened, closed in held)]
     unseen = sum(1 for t in chosen if t[5] < 0)
     # Lost: a gap of one and a half intervals or more between a timer's ticks; bunched: half
     # an interval or less. The items' timer stops and starts with the obstacle cycle: not
@@ -345,17 +354,19 @@ class Steering(threading.Thread):
                 target = started + (at + 20) * 1_000_000
                 while now_ns() < target and self.boxes() == seen:
                     time.sleep(min(0.005, max(0, target - now_ns()) / 1e9))
-                if self.boxes() != seen:
+                if self.boxes() != seen or now_ns() > self.until_ns:
                     break
                 self.press(*centre(self.race, self.buttons[button]))
             while self.boxes() == seen:
-                if now_ns() > self.until_ns + 120e9:
-                    raise RuntimeError("steered: the run never ended")
+                if now_ns() > self.until_ns:
+                    return
                 time.sleep(0.05)
             self.runs.append((now_ns() - started) / 1e9)
             time.sleep(1.0)
             closed = sum(1 for line in self.game.lines() if line.startswith("box closed"))
             while sum(1 for line in self.game.lines() if line.startswith("box closed")) == closed:
+                if now_ns() > self.until_ns + 10e9:
+                    raise RuntimeError("steered: the end-of-run box does not close")
                 self.x_server.xdotool("key", "Return")
                 time.sleep(0.3)
             record = int(self.game.wait_for(r"window frmkiroku (\d+)")[1])
@@ -402,12 +413,13 @@ def pace_run(build, game_program, seconds, workdir, index, clicks):
             if steering_thread.error is not None:
                 raise steering_thread.error
             time.sleep(0.5)
+        ended = now_ns()
+        steering_thread.join(5)
         for probe in (game, steered, anchor, wake):
             probe.stop()
-        steering_thread.join(5)
         game_ticks = ticks(game.lines())
         distance_ticks = [t[3] for t in game_ticks if t[0] == "frmMain.Tsukoa"]
-        if not distance_ticks or now_ns() - distance_ticks[-1] > 2e9:
+        if not distance_ticks or ended - distance_ticks[-1] > 2e9:
             raise RuntimeError("the run did not last: the centre-star mode was not reached")
         at_pace = [t[3] for t in game_ticks if t[0] == "frmMain.Tmiti" and t[1] == PACE_MS]
         if not at_pace:
@@ -418,8 +430,10 @@ def pace_run(build, game_program, seconds, workdir, index, clicks):
         figures["cpu"], figures["xcpu"] = game.cpu_share(since)
         figures["paint"] = paints_since(game.lines(), since)
         figures["paceSeconds"] = (game_ticks[-1][3] - since) / 1e9
-        steered_ticks = ticks(steered.lines())
-        steer = pace_samples(steered_ticks, steered_since, interval=None)
+        steered_lines = steered.lines()
+        steered_ticks = ticks(steered_lines)
+        steer = pace_samples(steered_ticks, steered_since, interval=None,
+                             held=boxes(steered_lines))
         steer.update(kernel_figures(steered.waits, steered_ticks, steered_since, interval=None))
         steer["cpu"], steer["xcpu"] = steered.cpu_share(steered_since)
         steer["runs"] = steering_thread.runs
@@ -584,9 +598,8 @@ def print_pace(game_runs, steered_runs, board_runs):
           f"{both['steered']:.2f} | {both['board']:.2f} | {both['game'] / both['board']:.2f} | "
           f"≤ 1.2 × anchor |")
     ended = pooled(steered_runs, "runs")
-    print(f"| steered: runs ended by the box / their length, median and longest (s) | | "
-          f"{len(ended)} / {statistics.median(ended) if ended else float('nan'):.1f}, "
-          f"{max(ended, default=float('nan')):.1f} | | | |")
+    print(f"| steered: runs ended by the box / their lengths (s) | | {len(ended)} / "
+          f"{', '.join(f'{length:.0f}' for length in ended)} | | | |")
 
 
 if __name__ == "__main__":

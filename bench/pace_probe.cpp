@@ -96,7 +96,7 @@ void PaceProbe::WatchControls(vcl::TForm& form) {
       continue;
     }
     std::unique_ptr<vcl::ComponentPeer> taken = control->TakePeer();
-    std::unique_ptr<WidgetPeerBase> inner(static_cast<WidgetPeerBase*>(taken.release()));
+    std::unique_ptr<WidgetPeerBase> inner(dynamic_cast<WidgetPeerBase*>(taken.release()));
     control->SetPeer(std::make_unique<WatchedPeer>(*this, *control, std::move(inner)));
   }
 }
@@ -208,8 +208,9 @@ bool PaceProbe::eventFilter(QObject* watched, QEvent* event) {
     const bool again = event == lastPaint_ && watched == lastPainted_;
     lastPaint_ = event;
     lastPainted_ = watched;
-    if (widget != nullptr && widget->window() == repainting_ && !again) {
-      const QRegion& region = static_cast<QPaintEvent*>(event)->region();
+    const auto* paint = dynamic_cast<const QPaintEvent*>(event);
+    if (widget != nullptr && paint != nullptr && widget->window() == repainting_ && !again) {
+      const QRegion& region = paint->region();
       paintedPixels_ += Area(region);
       changed_ += region.translated(widget->mapTo(repainting_, QPoint(0, 0)));
     }

@@ -3,25 +3,19 @@
 // frame, the window.
 #pragma once
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
-#include <QPaintEvent>
-#include <QRegion>
 #include <QWidget>
 #include <QWindow>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+
+#include "bench/pace_log.h"
 
 namespace anchor {
 
-inline std::int64_t MonotonicNanos() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
+using pace::MonotonicNanos;
 
 class Log : public QObject {
  public:
@@ -55,32 +49,13 @@ class Log : public QObject {
     if (out_ == nullptr) {
       return false;
     }
-    if (event->type() == QEvent::Paint && repainting_ != nullptr) {
-      // As the game's probe counts them: every widget's paint, and the window's area changed.
-      auto* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
-      const bool again = event == lastPaint_ && watched == lastPainted_;
-      lastPaint_ = event;
-      lastPainted_ = watched;
-      if (widget != nullptr && widget->window() == repainting_ && !again) {
-        const QRegion& region = static_cast<QPaintEvent*>(event)->region();
-        painted_ += Area(region);
-        changed_ += region.translated(widget->mapTo(repainting_, QPoint(0, 0)));
-      }
-      return false;
-    }
     if (event->type() == QEvent::UpdateRequest && !forwarding_) {
       forwarding_ = true;
-      repainting_ = static_cast<QWidget*>(watched);
-      painted_ = 0;
-      changed_ = QRegion();
-      lastPaint_ = nullptr;
-      QCoreApplication::instance()->installEventFilter(this);
-      watched->event(event);
-      QCoreApplication::instance()->removeEventFilter(this);
-      repainting_ = nullptr;
+      const pace::PaintCount::Pixels pixels =
+          paints_.Deliver(*static_cast<QWidget*>(watched), event);
       forwarding_ = false;
-      std::fprintf(out_, "paint anchor %lld %lld\n", static_cast<long long>(Area(changed_)),
-                   static_cast<long long>(painted_));
+      std::fprintf(out_, "paint anchor %lld %lld\n", static_cast<long long>(pixels.changed),
+                   static_cast<long long>(pixels.painted));
       if (tick_.open) {
         tick_.open = false;
         std::fprintf(out_, "tick %s %d %lld %lld %lld %lld\n", tick_.name, tick_.interval,
@@ -114,21 +89,9 @@ class Log : public QObject {
     std::int64_t due = 0, start = 0, end = 0;
     bool open = false;
   };
-  static long long Area(const QRegion& region) {
-    long long area = 0;
-    for (const QRect& rect : region) {
-      area += static_cast<long long>(rect.width()) * rect.height();
-    }
-    return area;
-  }
-
   std::FILE* out_ = nullptr;
   Tick_ tick_;
-  QWidget* repainting_ = nullptr;
-  long long painted_ = 0;
-  QRegion changed_;
-  const QEvent* lastPaint_ = nullptr;
-  const QObject* lastPainted_ = nullptr;
+  pace::PaintCount paints_;
   bool forwarding_ = false;
   long written_ = 0;
 };

@@ -1,8 +1,6 @@
 #include "bench/pace_probe.h"
 
-#include <QCoreApplication>
 #include <QEvent>
-#include <QPaintEvent>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -49,21 +47,7 @@ class WatchedPeer final : public WidgetPeerBase {
   std::unique_ptr<WidgetPeerBase> inner_;
 };
 
-std::int64_t Area(const QRegion& region) {
-  std::int64_t area = 0;
-  for (const QRect& rect : region) {
-    area += std::int64_t{rect.width()} * rect.height();
-  }
-  return area;
-}
-
 }  // namespace
-
-std::int64_t MonotonicNanos() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
 
 std::unique_ptr<PaceProbe> PaceProbe::FromEnvironment(const vcl::SteadyClock& clock) {
   const char* path = std::getenv("VELTORA_PACE_LOG");
@@ -181,10 +165,10 @@ void PaceProbe::Write(const OpenTick& tick, std::int64_t repainted) {
                static_cast<long long>(tick.end), static_cast<long long>(repainted));
 }
 
-void PaceProbe::RepaintEnded(QWidget* window) {
+void PaceProbe::RepaintEnded(QWidget* window, PaintCount::Pixels pixels) {
   const std::int64_t now = MonotonicNanos();
   std::fprintf(out_, "paint %s %lld %lld\n", window->objectName().toUtf8().constData(),
-               static_cast<long long>(Area(changed_)), static_cast<long long>(paintedPixels_));
+               static_cast<long long>(pixels.changed), static_cast<long long>(pixels.painted));
   std::erase_if(open_, [&](OpenTick& tick) {
     std::erase(tick.windows, window);
     if (tick.windows.empty()) {
@@ -201,37 +185,15 @@ void PaceProbe::RepaintEnded(QWidget* window) {
 }
 
 bool PaceProbe::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Paint && repainting_ != nullptr) {
-    // Seen through the application while a window's repaint is delivered; the window's own
-    // paint comes twice, through the application and through the window's filter.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    const bool again = event == lastPaint_ && watched == lastPainted_;
-    lastPaint_ = event;
-    lastPainted_ = watched;
-    const auto* paint = dynamic_cast<const QPaintEvent*>(event);
-    if (widget != nullptr && paint != nullptr && widget->window() == repainting_ && !again) {
-      const QRegion& region = paint->region();
-      paintedPixels_ += Area(region);
-      changed_ += region.translated(widget->mapTo(repainting_, QPoint(0, 0)));
-    }
-    return false;
-  }
   // Watched are each form's window and, until its first expose, the window's handle.
   QWidget* const window =
       event->type() == QEvent::UpdateRequest ? qobject_cast<QWidget*>(watched) : nullptr;
   if (window != nullptr && !forwarding_ && running_ < 0) {
     // Painting and flushing happen inside this event: deliver it now to see it end.
     forwarding_ = true;
-    repainting_ = window;
-    paintedPixels_ = 0;
-    changed_ = QRegion();
-    lastPaint_ = nullptr;
-    QCoreApplication::instance()->installEventFilter(this);
-    watched->event(event);
-    QCoreApplication::instance()->removeEventFilter(this);
-    repainting_ = nullptr;
+    const PaintCount::Pixels pixels = paints_.Deliver(*window, event);
     forwarding_ = false;
-    RepaintEnded(window);
+    RepaintEnded(window, pixels);
     return true;
   }
   QWindow* const handle =

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <QObject>
-#include <QRegion>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/pace_log.h"
 #include "vcl/backend.h"
 #include "vcl/timer_queue.h"
 
@@ -25,9 +25,6 @@ class QtBackend;
 }  // namespace vcl
 
 namespace pace {
-
-// The monotonic clock in ns, as the probe and the measuring tool read it.
-std::int64_t MonotonicNanos();
 
 class PaceProbe : public QObject, public vcl::TickObserver {
  public:
@@ -64,7 +61,7 @@ class PaceProbe : public QObject, public vcl::TickObserver {
   PaceProbe(std::FILE* out, const vcl::SteadyClock& clock);
   void WatchControls(vcl::TForm& form);
   void Write(const OpenTick& tick, std::int64_t repainted);
-  void RepaintEnded(QWidget* window);
+  void RepaintEnded(QWidget* window, PaintCount::Pixels pixels);
   void FlushNowAndThen(std::int64_t now, std::int64_t every);
 
   std::FILE* out_;
@@ -73,14 +70,7 @@ class PaceProbe : public QObject, public vcl::TickObserver {
   std::ptrdiff_t running_ = -1;  // the tick whose handler runs, in open_
   bool forwarding_ = false;
   std::int64_t lastFlush_ = 0;
-  // What the repaint being delivered paints, in window pixels: every widget's paint counted
-  // (a pixel painted by a panel and again by a label on it counts twice), and the changed
-  // area, each pixel once.
-  QWidget* repainting_ = nullptr;
-  std::int64_t paintedPixels_ = 0;
-  QRegion changed_;
-  const QEvent* lastPaint_ = nullptr;
-  const QObject* lastPainted_ = nullptr;
+  PaintCount paints_;
 };
 
 // The Qt backend with the probe VELTORA_PACE_LOG asks for: every call passed on, the probe

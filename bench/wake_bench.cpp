@@ -12,20 +12,14 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <vector>
 
+#include "bench/pace_log.h"
 #include "vcl/qt/precise_wake.h"
 
 namespace {
 
 constexpr std::int64_t kPaceNanos = 50'000'000;
-
-std::int64_t Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 // The plain wake-up: the timerfd goes off at the deadline and the loop hands it over.
 class PlainWake {
@@ -77,7 +71,7 @@ void BM_WakeLateness_EarlyTimerfdAndSleep_VsPlainTimerfd(benchmark::State& state
   std::vector<double> plain;
   std::vector<double>* into = nullptr;
   auto woken = [&] {
-    into->push_back(static_cast<double>(Now() - deadline) / 1e3);
+    into->push_back(static_cast<double>(pace::MonotonicNanos() - deadline) / 1e3);
     loop.quit();
   };
   vcl::qt::PreciseWake precise(woken);
@@ -87,7 +81,7 @@ void BM_WakeLateness_EarlyTimerfdAndSleep_VsPlainTimerfd(benchmark::State& state
     for (int turn = 0; turn < 2; ++turn) {
       const bool useEarly = (turn == 0) == earlyFirst;
       into = useEarly ? &early : &plain;
-      deadline = Now() + kPaceNanos;
+      deadline = pace::MonotonicNanos() + kPaceNanos;
       if (useEarly) {
         precise.ArmAt(deadline);
       } else {

@@ -214,7 +214,8 @@ def pace_samples(tick_list, since_ns, interval=PACE_MS, held=()):
     open (`held`: the boxes' times) has no repaint time: the player was reading the box."""
     chosen = [t for t in tick_list if (interval is None or t[1] == interval) and t[3] >= since_ns]
     late = [(t[3] - t[2]) / 1e6 for t in chosen]
-    repaint = [(t[5] - t[3]) / 1e6 for t in chosen if t[5] > 0 and
+    # A handler end of 0: an earlier probe lost it to a tick inside the box's loop.
+    repaint = [(t[5] - t[3]) / 1e6 for t in chosen if t[5] > 0 and t[4] > 0 and
                not any(t[3] <= opened and closed <= t[4] for opened, closed in held)]
     unseen = sum(1 for t in chosen if t[5] < 0)
     # Lost: a gap of one and a half intervals or more between a timer's ticks; bunched: half
@@ -428,7 +429,7 @@ def pace_run(build, game_program, seconds, workdir, index, clicks):
         figures = pace_samples(game_ticks, since)
         figures.update(kernel_figures(game.waits, game_ticks, since))
         figures["cpu"], figures["xcpu"] = game.cpu_share(since)
-        figures["paint"] = paints_since(game.lines(), since)
+        figures["paint"] = paints_since(game.lines(), since, "frmMain")
         figures["paceSeconds"] = (game_ticks[-1][3] - since) / 1e9
         steered_lines = steered.lines()
         steered_ticks = ticks(steered_lines)
@@ -440,7 +441,7 @@ def pace_run(build, game_program, seconds, workdir, index, clicks):
         board_lines = anchor.lines()
         board = pace_samples(ticks(board_lines), since)
         board["cpu"], board["xcpu"] = anchor.cpu_share(since)
-        board["paint"] = paints_since(board_lines, since)
+        board["paint"] = paints_since(board_lines, since, "anchor")
         board["wake_late"] = pace_samples(ticks(wake.lines()), since)["late"]
         return figures, steer, board
     finally:
@@ -451,13 +452,14 @@ def pace_run(build, game_program, seconds, workdir, index, clicks):
             x_server.close()
 
 
-def paints_since(lines, since_ns):
-    """The repaints logged after the first tick that started at or after `since_ns`."""
+def paints_since(lines, since_ns, window):
+    """The repaints of `window` logged after the first tick that started at or after
+    `since_ns`: (changed pixels, painted pixels)."""
     found, counting = [], False
     for line in lines:
         if line.startswith("tick ") and int(line.split()[4]) >= since_ns:
             counting = True
-        elif counting and line.startswith("paint "):
+        elif counting and line.startswith(f"paint {window} "):
             found.append(tuple(map(int, line.split()[2:4])))
     return found
 
@@ -573,10 +575,10 @@ def print_pace(game_runs, steered_runs, board_runs):
     print(f"| tick lateness max of the instants the kernel's wait does not account for (ms) | "
           f"{max(r['ownMax'] for r in game_runs):.3f} | "
           f"{max(r['ownMax'] for r in steered_runs):.3f} | | | |")
+    # The steered game's timers stop at every box and start again: gaps there are the game's.
     print(f"| ticks (sum over runs) / lost / bunched | {total(game_runs, 'count')} / "
           f"{total(game_runs, 'lost')} / {total(game_runs, 'bunched')} | "
-          f"{total(steered_runs, 'count')} / {total(steered_runs, 'lost')} / "
-          f"{total(steered_runs, 'bunched')} | {total(board_runs, 'count')} / "
+          f"{total(steered_runs, 'count')} | {total(board_runs, 'count')} / "
           f"{total(board_runs, 'lost')} / {total(board_runs, 'bunched')} | | |")
     print(f"| tick delivered → end of its repaint p50 / p99 / max (ms) | "
           f"{spread(pooled(game_runs, 'repaint'))} | {spread(pooled(steered_runs, 'repaint'))} | "
@@ -585,7 +587,8 @@ def print_pace(game_runs, steered_runs, board_runs):
     if game_paint and board_paint:
         g = [statistics.median(p[i] for p in game_paint) for i in (0, 1)]
         b = [statistics.median(p[i] for p in board_paint) for i in (0, 1)]
-        print(f"| a repaint's changed / painted pixels, median | {g[0]:.0f} / {g[1]:.0f} | | "
+        print(f"| a repaint's changed / painted pixels, median (the race window) | "
+              f"{g[0]:.0f} / {g[1]:.0f} | | "
               f"{b[0]:.0f} / {b[1]:.0f} | {g[0] / b[0]:.2f} / {g[1] / b[1]:.2f} | |")
     cpu = {name: (med(runs, "cpu"), med(runs, "xcpu")) for name, runs in
            (("game", game_runs), ("steered", steered_runs), ("board", board_runs))}

@@ -111,7 +111,7 @@ void PaceProbe::WindowShown(vcl::TForm& form, QWidget& window) {
 }
 
 void PaceProbe::WidgetChanged(QWidget& painter, bool shown, bool visibilityChanged) {
-  if (running_ < 0) {
+  if (running_.empty()) {
     return;
   }
   QWidget* window = painter.window();
@@ -119,7 +119,7 @@ void PaceProbe::WidgetChanged(QWidget& painter, bool shown, bool visibilityChang
   if (!window->isVisible() || (!shown && !visibilityChanged)) {
     return;
   }
-  std::vector<QWidget*>& windows = open_[static_cast<std::size_t>(running_)].windows;
+  std::vector<QWidget*>& windows = Open(running_.back()).windows;
   if (std::find(windows.begin(), windows.end(), window) == windows.end()) {
     windows.push_back(window);
   }
@@ -130,22 +130,28 @@ void PaceProbe::MessageBox(const char* what) {
   std::fflush(out_);
 }
 
+PaceProbe::OpenTick& PaceProbe::Open(std::uint64_t id) {
+  return *std::find_if(open_.begin(), open_.end(),
+                       [id](const OpenTick& tick) { return tick.id == id; });
+}
+
 void PaceProbe::TickStarting(const vcl::TTimer& timer, vcl::Millis due) {
-  open_.push_back({&timer, timer.Interval, clock_.MonotonicNanosAt(due), MonotonicNanos(), 0, {}});
-  running_ = static_cast<std::ptrdiff_t>(open_.size()) - 1;
+  open_.push_back(
+      {nextId_, &timer, timer.Interval, clock_.MonotonicNanosAt(due), MonotonicNanos(), 0, {}});
+  running_.push_back(nextId_++);
 }
 
 void PaceProbe::TickFinished(const vcl::TTimer& /*timer*/) {
   const std::int64_t now = MonotonicNanos();
-  if (running_ >= 0) {
-    OpenTick& tick = open_[static_cast<std::size_t>(running_)];
+  if (!running_.empty()) {
+    OpenTick& tick = Open(running_.back());
+    running_.pop_back();
     tick.end = now;
     if (tick.windows.empty()) {
       Write(tick, 0);
-      open_.erase(open_.begin() + running_);
+      std::erase_if(open_, [id = tick.id](const OpenTick& done) { return done.id == id; });
     }
   }
-  running_ = -1;
   // Written out after repaints, away from the ticks; here only when none come.
   FlushNowAndThen(now, kFlushWithoutRepaintsNanos);
 }
@@ -170,6 +176,9 @@ void PaceProbe::RepaintEnded(QWidget* window, PaintCount::Pixels pixels) {
   std::fprintf(out_, "paint %s %lld %lld\n", window->objectName().toUtf8().constData(),
                static_cast<long long>(pixels.changed), static_cast<long long>(pixels.painted));
   std::erase_if(open_, [&](OpenTick& tick) {
+    if (tick.end == 0) {
+      return false;  // a handler still running: this repaint came in its message box's loop
+    }
     std::erase(tick.windows, window);
     if (tick.windows.empty()) {
       Write(tick, now);
@@ -188,7 +197,7 @@ bool PaceProbe::eventFilter(QObject* watched, QEvent* event) {
   // Watched are each form's window and, until its first expose, the window's handle.
   QWidget* const window =
       event->type() == QEvent::UpdateRequest ? qobject_cast<QWidget*>(watched) : nullptr;
-  if (window != nullptr && !forwarding_ && running_ < 0) {
+  if (window != nullptr && !forwarding_) {
     // Painting and flushing happen inside this event: deliver it now to see it end.
     forwarding_ = true;
     const PaintCount::Pixels pixels = paints_.Deliver(*window, event);

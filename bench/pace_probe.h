@@ -53,11 +53,13 @@ class PaceProbe : public QObject, public vcl::TickObserver {
 
  private:
   struct OpenTick {
+    std::uint64_t id;
     const vcl::TTimer* timer;
     std::uint32_t interval;
-    std::int64_t due, start, end;
+    std::int64_t due, start, end;   // end 0: its handler still runs
     std::vector<QWidget*> windows;  // still to repaint
   };
+  OpenTick& Open(std::uint64_t id);
   PaceProbe(std::FILE* out, const vcl::SteadyClock& clock);
   void WatchControls(vcl::TForm& form);
   void Write(const OpenTick& tick, std::int64_t repainted);
@@ -67,7 +69,10 @@ class PaceProbe : public QObject, public vcl::TickObserver {
   std::FILE* out_;
   const vcl::SteadyClock& clock_;
   std::vector<OpenTick> open_;
-  std::ptrdiff_t running_ = -1;  // the tick whose handler runs, in open_
+  // The ticks whose handlers run, innermost last: a handler that opens a message box runs
+  // the box's loop, and ticks come inside it.
+  std::vector<std::uint64_t> running_;
+  std::uint64_t nextId_ = 0;
   bool forwarding_ = false;
   std::int64_t lastFlush_ = 0;
   PaintCount paints_;

@@ -137,12 +137,7 @@ void Runner::Wait(const Command& command, int line) {
   if (target > backend_.ClockEnd()) {
     return EndWith(Outcome::ClockEnded, std::to_string(line) + ": the clock would pass 9999-12-31");
   }
-  vcl::TimerQueue& timers = vcl::Application->Timers();
-  while (!Done() && timers.FireNext(target)) {
-  }
-  if (!Done()) {
-    backend_.TimerClock().AdvanceTo(target);
-  }
+  vcl::Application->Timers().FireUntil(target, [this] { return Done(); });
 }
 
 void Runner::Click(const Command& command, int line) {

@@ -327,12 +327,8 @@ void QtBackend::TimersChanged() {
 void QtBackend::Wake() {
   armedFor_.reset();
   if (Application != nullptr) {
-    // Only what is due now: ticks that fall due while these run wait for the next wake-up,
-    // so painting gets its turn in between.
-    const Millis now = clock_.Now();
     const RepaintBatch batch;
-    while (Application->Timers().FireNext(now)) {
-    }
+    Application->Timers().FireDue(clock_.Now());
   }
   TimersChanged();
 }

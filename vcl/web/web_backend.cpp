@@ -419,19 +419,7 @@ void WebBackend::FireDueTicks() {
   if (Application == nullptr) {
     return;
   }
-  TimerQueue& timers = Application->Timers();
-  // Only what is due now: ticks that fall due while these run wait for the next wake-up, so
-  // the page gets its turn to show the frame in between.
-  const Millis now = clock_.Now();
-  while (const std::optional<Millis> due = timers.NextDue()) {
-    if (*due > now) {
-      break;
-    }
-    timers.FireNext(now);
-    if (quitRequested_) {
-      return;
-    }
-  }
+  Application->Timers().FireDue(clock_.Now(), [this] { return quitRequested_; });
 }
 
 bool WebBackend::HandleInput(int box) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string_view>
 
 #include "vcl/application.h"
@@ -19,6 +20,7 @@
 #include "vcl/qt/precise_wake.h"
 #include "vcl/qt/widget_classes.h"
 #include "vcl/qt/widgets.h"
+#include "vcl/show/rules.h"
 
 namespace vcl::qt {
 namespace {
@@ -123,16 +125,15 @@ FormWindow* WindowOfForm(const TForm& form) {
   return dynamic_cast<FormWindow*>(WidgetOf(form));
 }
 
-void BuildControls(const TControl& container, QWidget& parentWidget, PaceProbe* probe) {
-  for (TControl* child : container.Controls()) {
-    std::unique_ptr<WidgetPeerBase> peer = BackendWidgetClasses().MakePeer(*child, parentWidget);
-    QWidget* widget = peer != nullptr ? peer->Widget() : nullptr;
-    if (probe != nullptr && peer != nullptr) {
-      peer = probe->Watch(*child, std::move(peer));
-    }
-    child->SetPeer(std::move(peer));
-    BuildControls(*child, widget != nullptr ? *widget : parentWidget, probe);
-  }
+void BuildControls(const TForm& form, FormWindow& window, PaceProbe* probe) {
+  show::BuildControls(
+      BackendWidgetClasses(), form, static_cast<QWidget*>(&window),
+      [](const WidgetPeerBase& peer, QWidget* parent) {
+        return peer.Widget() != nullptr ? peer.Widget() : parent;
+      },
+      [probe](const TControl& control, std::unique_ptr<WidgetPeerBase> peer) {
+        return probe != nullptr ? probe->Watch(control, std::move(peer)) : std::move(peer);
+      });
 }
 
 // The form's tab stops in the order the Tab key visits them: within a container by TabOrder,
@@ -217,8 +218,7 @@ QRect PlaceInWindow(const TControl& control) {
 
 QtBackend::QtBackend(int& argc, char** argv) {
   if (const auto reason = MissingDisplay(argc, argv)) {
-    std::fprintf(stderr, "cannot open a display: %s\n", reason->c_str());
-    std::exit(1);
+    throw std::runtime_error("cannot open a display: " + *reason);
   }
   app_ = OpenApplication(argc, argv);
   // One style and its own palette, so the game looks the same on every desktop.
@@ -350,18 +350,9 @@ void QtBackend::Quit() {
   QCoreApplication::exit(0);
 }
 
-QWidget* QtBackend::BoxOwner() const {
-  if (Application == nullptr) {
-    return nullptr;
-  }
-  for (const TForm* form : {Application->FrontForm(), Application->MainForm()}) {
-    if (form != nullptr) {
-      if (QWidget* window = WidgetOf(*form); window != nullptr && window->isVisible()) {
-        return window;
-      }
-    }
-  }
-  return nullptr;
+QWidget* BoxOwner() {
+  const TForm* owner = Application != nullptr ? show::BoxOwner(*Application) : nullptr;
+  return owner != nullptr ? WidgetOf(*owner) : nullptr;
 }
 
 void QtBackend::RunMessageBox(const std::string& text) {

@@ -31,8 +31,9 @@ std::optional<std::string> MissingDisplay(int argc, char** argv);
 
 class QtBackend : public Backend {
  public:
-  // Opens the display and makes the program's QApplication. Without a display it prints
-  // "cannot open a display: REASON" on stderr and ends the program with status 1.
+  // Opens the display and makes the program's QApplication. Without a display (MissingDisplay
+  // says why; the game asks before) it throws std::runtime_error "cannot open a display:
+  // REASON".
   QtBackend(int& argc, char** argv);
   ~QtBackend() override;
   QtBackend(const QtBackend&) = delete;
@@ -57,7 +58,6 @@ class QtBackend : public Backend {
 
  private:
   void Wake();
-  QWidget* BoxOwner() const;
   // An application-modal box with an OK button; returns when it is dismissed.
   void RunModalBox(QMessageBox::Icon icon, const std::string& text);
 
@@ -80,5 +80,7 @@ QWidget* WidgetOf(const TComponent& component);
 QWidget* PainterOf(const TControl& control);
 // Where the control is, shown or not, in its window's client area.
 QRect PlaceInWindow(const TControl& control);
+// The window of show::BoxOwner, that a message box is shown over; none for the desktop.
+QWidget* BoxOwner();
 
 }  // namespace vcl::qt

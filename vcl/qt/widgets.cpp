@@ -11,13 +11,10 @@
 
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
+#include "vcl/show/rules.h"
 
 namespace vcl::qt {
 namespace {
-
-// The raised outer bevel of a default panel.
-const QColor kBevelLight(0xFF, 0xFF, 0xFF);
-const QColor kBevelShadow(0xA0, 0xA0, 0xA0);
 
 // Whether the change is one of Visible, Left, Top, Width, Height; if so, it is shown.
 bool SyncPlacement(QWidget& widget, const TControl& control, const PropertyBase& changed) {
@@ -30,16 +27,6 @@ bool SyncPlacement(QWidget& widget, const TControl& control, const PropertyBase&
     return true;
   }
   return false;
-}
-
-// Panels that show this control's colour through ParentBackground are opaque widgets of
-// their own, which Qt does not repaint with their parent: they are told here.
-void TellBackgroundTakers(const TControl& control) {
-  for (const TControl* child : control.Controls()) {
-    if (ComponentPeer* peer = child->Peer()) {
-      peer->ContainerColorChanged();
-    }
-  }
 }
 
 bool ChangesTextSize(const TFont& font, const PropertyBase& changed) {
@@ -70,10 +57,12 @@ void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
   const int w = area.width();
   const int h = area.height();
   painter.fillRect(area, QtColor(panel.ShownColor()));
-  painter.fillRect(x, y, w - 1, 1, kBevelLight);
-  painter.fillRect(x, y, 1, h - 1, kBevelLight);
-  painter.fillRect(x + w - 1, y, 1, h, kBevelShadow);
-  painter.fillRect(x, y + h - 1, w, 1, kBevelShadow);
+  const QColor light = QtRgb(show::kBevelLight);
+  const QColor shadow = QtRgb(show::kBevelShadow);
+  painter.fillRect(x, y, w - 1, 1, light);
+  painter.fillRect(x, y, 1, h - 1, light);
+  painter.fillRect(x + w - 1, y, 1, h, shadow);
+  painter.fillRect(x, y + h - 1, w, 1, shadow);
   const std::string& caption = panel.Caption;
   if (!caption.empty()) {
     painter.setFont(QtFont(panel.Font));
@@ -105,7 +94,7 @@ void FormWindow::Sync(const PropertyBase& changed) {
     setWindowTitle(ToQString(form_->Caption));
   } else if (changed.Is(form_->Color)) {
     update();
-    TellBackgroundTakers(*form_);
+    show::TellBackgroundTakers(*form_);
   }
 }
 
@@ -175,14 +164,14 @@ void PanelWidget::Sync(const PropertyBase& changed) {
   }
   update();
   if (changed.Is(panel_->Color)) {
-    TellBackgroundTakers(*panel_);
+    show::TellBackgroundTakers(*panel_);
   }
 }
 
 void PanelWidget::ContainerColorChanged() {
-  if (panel_ != nullptr && panel_->ParentBackground) {
+  if (panel_ != nullptr) {
     update();
-    TellBackgroundTakers(*panel_);
+    show::TellBackgroundTakers(*panel_);
   }
 }
 
@@ -369,7 +358,7 @@ void DrawnPanel::Sync(const PropertyBase& changed) {
 }
 
 void DrawnPanel::ContainerColorChanged() {
-  if (panel_ != nullptr && panel_->ParentBackground) {
+  if (panel_ != nullptr) {
     look_ = QPixmap();
     Repaint();
   }

@@ -15,6 +15,7 @@ namespace {
 
 using vcl::PropertyTraits;
 using vcl::PropertyUse;
+using vcl::Shows;
 
 // A control of the test's own, registered the way the component layer's are.
 class TGauge : public vcl::TControl {
@@ -31,9 +32,9 @@ class TGauge : public vcl::TControl {
 const vcl::ComponentClass& TGauge::StaticClass() {
   static const vcl::ComponentClass kClass =
       vcl::ComponentClass::Define<TGauge>("TGauge", &TControl::StaticClass())
-          .Publish("Level", &TGauge::Level)
-          .Publish("Needle", &TGauge::Needle, PropertyUse::NotDumped)
-          .Publish("Visible", &TGauge::Visible, PropertyUse::NotDumped)
+          .Publish("Level", &TGauge::Level, Shows::Nothing)
+          .Publish("Needle", &TGauge::Needle, Shows::Nothing, PropertyUse::NotDumped)
+          .Publish("Visible", &TGauge::Visible, Shows::Visibility, PropertyUse::NotDumped)
           .LayoutField("Notch", &TGauge::Notch);
   return kClass;
 }

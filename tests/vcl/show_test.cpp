@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "vcl/headless/headless_backend.h"
+#include "vcl/show/changes.h"
 #include "vcl/show/look.h"
 #include "vcl/show/peer_classes.h"
 #include "vcl/show/rules.h"
@@ -142,6 +144,49 @@ TEST_F(ShowRules, TheWalkGivesEveryShownControlItsPeerInItsContainersPlace) {
   EXPECT_NE(outer.Peer(), nullptr);
   EXPECT_NE(caption.Peer(), nullptr);
   EXPECT_EQ(state.Peer(), nullptr);
+}
+
+// Each property's registration line says what its change shows; the peers act on that.
+TEST_F(ShowRules, EveryChangeShowsWhatItsRegistrationSays) {
+  const show::ShownChanges changes(caption);
+  const struct {
+    const PropertyBase& property;
+    Shows shows;
+  } cases[] = {
+      {caption.Visible, Shows::Visibility},
+      {caption.Left, Shows::Move},
+      {caption.Height, Shows::Resize},
+      {caption.AutoSize, Shows::Fit},
+      {caption.Caption, Shows::Text},
+      {caption.Font.Size, Shows::Font},
+      {caption.Font.Style, Shows::Font},
+      {caption.Font.Color, Shows::TextColour},
+      {caption.Transparent, Shows::Nothing},
+      {outer.Caption, Shows::Nothing},  // another control's: not this one's change
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(changes.Of(c.property), c.shows) << static_cast<int>(c.shows);
+  }
+  EXPECT_EQ(show::ShownChanges(form).Of(form.Caption), Shows::Text);
+  EXPECT_EQ(show::ShownChanges(outer).Of(outer.Color), Shows::Colour);
+}
+
+// The looks text keys the desktop's pictures of panels: what changes the pixels changes it,
+// what only moves or hides the panel does not.
+TEST_F(ShowRules, TheLooksTextFollowsWhatShowsAndNothingElse) {
+  const show::ShownChanges changes(taker);
+  const std::string before = changes.LooksText();
+  taker.Left = 40;
+  taker.Visible = false;
+  EXPECT_EQ(changes.LooksText(), before);
+  for (const auto& change : std::vector<std::function<void()>>{
+           [this] { taker.Caption = "×"; }, [this] { taker.Width = 31; },
+           [this] { taker.Color = clRed; }, [this] { taker.Font.Size = 14; },
+           [this] { taker.Font.Color = clYellow; }, [this] { taker.Font.Name = "メイリオ"; }}) {
+    const std::string was = changes.LooksText();
+    change();
+    EXPECT_NE(changes.LooksText(), was);
+  }
 }
 
 TEST_F(ShowRules, AClickIsRefusedWhileABoxIsOpenOrOnAHiddenWindowOrControl) {

@@ -16,21 +16,25 @@
 namespace vcl::qt {
 namespace {
 
-// Whether the change is one of Visible, Left, Top, Width, Height; if so, it is shown.
-bool SyncPlacement(QWidget& widget, const TControl& control, const PropertyBase& changed) {
-  if (changed.Is(control.Visible)) {
-    widget.setVisible(control.Visible);
-    return true;
+// Whether the change shows the widget, hides it, moves it or resizes it; if so, it is done.
+bool SyncPlacement(QWidget& widget, const TControl& control, Shows shows) {
+  switch (shows) {
+    case Shows::Visibility:
+      widget.setVisible(control.Visible);
+      return true;
+    case Shows::Move:
+    case Shows::Resize:
+      widget.setGeometry(control.Left, control.Top, control.Width, control.Height);
+      return true;
+    default:
+      return false;
   }
-  if (control.IsBounds(changed)) {
-    widget.setGeometry(control.Left, control.Top, control.Width, control.Height);
-    return true;
-  }
-  return false;
 }
 
-bool ChangesTextSize(const TFont& font, const PropertyBase& changed) {
-  return changed.IsAnyOf(font.Name, font.Size, font.Style);
+// The changes that leave the pixels of a control's looks as they were: it shows elsewhere, or
+// not at all.
+bool KeepsLooks(Shows shows) {
+  return shows == Shows::Nothing || shows == Shows::Visibility || shows == Shows::Move;
 }
 
 }  // namespace
@@ -79,6 +83,7 @@ FormWindow::FormWindow(TForm& form, QWidget* owner, std::function<void(TForm&)> 
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       form_(&form),
+      changes_(form),
       activated_(std::move(activated)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setWindowTitle(ToQString(form.Caption));
@@ -89,12 +94,17 @@ void FormWindow::Sync(const PropertyBase& changed) {
   if (form_ == nullptr) {
     return;
   }
-  // Visible is the business of FormShown and FormHidden.
-  if (changed.Is(form_->Caption)) {
-    setWindowTitle(ToQString(form_->Caption));
-  } else if (changed.Is(form_->Color)) {
-    update();
-    show::TellBackgroundTakers(*form_);
+  // Visible is the business of FormShown and FormHidden, the place the window system's.
+  switch (changes_.Of(changed)) {
+    case Shows::Text:
+      setWindowTitle(ToQString(form_->Caption));
+      break;
+    case Shows::Colour:
+      update();
+      show::TellBackgroundTakers(*form_);
+      break;
+    default:
+      break;
   }
 }
 
@@ -150,7 +160,8 @@ void FormWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-PanelWidget::PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), panel_(&panel) {
+PanelWidget::PanelWidget(TPanel& panel, QWidget* parent)
+    : QWidget(parent), panel_(&panel), changes_(panel) {
   // Fills every pixel itself, so what lies below need not be painted first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -159,11 +170,12 @@ PanelWidget::PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), pane
 }
 
 void PanelWidget::Sync(const PropertyBase& changed) {
-  if (panel_ == nullptr || SyncPlacement(*this, *panel_, changed)) {
+  const Shows shows = changes_.Of(changed);
+  if (panel_ == nullptr || shows == Shows::Nothing || SyncPlacement(*this, *panel_, shows)) {
     return;
   }
   update();
-  if (changed.Is(panel_->Color)) {
+  if (shows == Shows::Colour) {
     show::TellBackgroundTakers(*panel_);
   }
 }
@@ -184,7 +196,8 @@ void PanelWidget::paintEvent(QPaintEvent* event) {
   PaintDrawn(painter, event->region());
 }
 
-DrawnControl::DrawnControl(TControl& control, QWidget& host) : control_(&control), host_(&host) {
+DrawnControl::DrawnControl(TControl& control, QWidget& host)
+    : changes_(control), control_(&control), host_(&host) {
   if (auto* drawing = dynamic_cast<DrawingHost*>(&host)) {
     drawing->AddDrawn(*this);
   }
@@ -299,12 +312,14 @@ void DrawnControl::Follow(DirtyAreas& dirty) {
 }
 
 void DrawnControl::Sync(const PropertyBase& changed) {
-  if (control_ == nullptr) {
+  const Shows shows = changes_.Of(changed);
+  if (control_ == nullptr || shows == Shows::Nothing) {
     return;
   }
-  if (changed.Is(control_->Visible) || control_->IsBounds(changed)) {
+  const bool reshapes = Reshapes(shows);
+  if (shows == Shows::Visibility || shows == Shows::Move || shows == Shows::Resize) {
     Mark(kFollow);
-  } else if (Reshapes(changed)) {
+  } else if (reshapes) {
     // A new caption as wide as the old one keeps the area, and is drawn there all the same.
     Mark(Work(kFollow | kRepaint));
   } else {
@@ -349,12 +364,11 @@ void DrawnControl::Detach() {
   control_ = nullptr;
 }
 
-void DrawnPanel::Sync(const PropertyBase& changed) {
-  // Moved, shown or hidden, it looks the same.
-  if (panel_ != nullptr && !changed.IsAnyOf(panel_->Left, panel_->Top, panel_->Visible)) {
+bool DrawnPanel::Reshapes(Shows shows) const {
+  if (!KeepsLooks(shows)) {
     look_ = QPixmap();
   }
-  DrawnControl::Sync(changed);
+  return false;
 }
 
 void DrawnPanel::ContainerColorChanged() {
@@ -378,14 +392,14 @@ void DrawnPanel::Paint(QPainter& painter) const {
   // drawn once, by the same code, into a picture kept in Qt's pixmap cache.
   const qreal ratio = painter.device()->devicePixelRatioF();
   if (look_.isNull() || look_.devicePixelRatio() != ratio) {
-    const QString key = QStringLiteral("veltora panel %1x%2 %3 %4 %5 %6 ")
+    // Its looks are what its registration says shows, and the colour it takes from its
+    // container.
+    const QString key = QStringLiteral("veltora panel %1x%2 %3 %4 ")
                             .arg(area.width())
                             .arg(area.height())
                             .arg(QtColor(panel_->ShownColor()).rgb())
-                            .arg(QtColor(panel_->Font.Color).rgb())
-                            .arg(QtFont(panel_->Font).key())
                             .arg(ratio) +
-                        ToQString(panel_->Caption);
+                        ToQString(Changes().LooksText());
     if (!QPixmapCache::find(key, &look_)) {
       look_ = QPixmap(area.size() * ratio);
       look_.setDevicePixelRatio(ratio);
@@ -422,13 +436,12 @@ const QFont& DrawnLabel::Font() const {
   return *font_;
 }
 
-bool DrawnLabel::Reshapes(const PropertyBase& changed) const {
-  if (ChangesTextSize(label_->Font, changed)) {
+bool DrawnLabel::Reshapes(Shows shows) const {
+  if (shows == Shows::Font) {
     font_.reset();
     metrics_.reset();
   }
-  if (changed.IsAnyOf(label_->Caption, label_->AutoSize) ||
-      ChangesTextSize(label_->Font, changed)) {
+  if (shows == Shows::Text || shows == Shows::Fit || shows == Shows::Font) {
     measured_.reset();
     text_.reset();
     return true;
@@ -460,7 +473,7 @@ void DrawnLabel::Paint(QPainter& painter) const {
 }
 
 ButtonWidget::ButtonWidget(TButton& button, QWidget* parent)
-    : QPushButton(parent), button_(&button) {
+    : QPushButton(parent), button_(&button), changes_(button) {
   setAutoDefault(false);
   setFocusPolicy(button.TabStop ? Qt::StrongFocus : Qt::NoFocus);
   setText(ToQString(button.Caption));
@@ -482,12 +495,13 @@ void ButtonWidget::ApplyFont() {
 }
 
 void ButtonWidget::Sync(const PropertyBase& changed) {
-  if (button_ == nullptr || SyncPlacement(*this, *button_, changed)) {
+  const Shows shows = changes_.Of(changed);
+  if (button_ == nullptr || SyncPlacement(*this, *button_, shows)) {
     return;
   }
-  if (changed.Is(button_->Caption)) {
+  if (shows == Shows::Text) {
     setText(ToQString(button_->Caption));
-  } else if (ChangesTextSize(button_->Font, changed) || changed.Is(button_->Font.Color)) {
+  } else if (shows == Shows::Font || shows == Shows::TextColour) {
     ApplyFont();
   }
 }

@@ -20,6 +20,7 @@
 #include "vcl/controls.h"
 #include "vcl/form.h"
 #include "vcl/qt/widget_classes.h"
+#include "vcl/show/changes.h"
 
 namespace vcl::qt {
 
@@ -79,6 +80,7 @@ class FormWindow : public QWidget, public DrawingHost {
 
  private:
   TForm* form_;
+  show::ShownChanges changes_;
   std::function<void(TForm&)> activated_;
   std::function<void(FormWindow&)> build_;
   bool placed_ = false;
@@ -98,6 +100,7 @@ class PanelWidget : public QWidget, public DrawingHost {
 
  private:
   TPanel* panel_;
+  show::ShownChanges changes_;
 };
 
 // The areas of hosts that a settling marks for repainting, joined where two make one
@@ -161,8 +164,10 @@ class DrawnControl : public WidgetPeerBase {
  protected:
   // Where the control is when shown, in the host's coordinates.
   virtual QRect Bounds() const;
-  // Whether the change moves or resizes it (beyond Left, Top, Width, Height).
-  virtual bool Reshapes(const PropertyBase& /*changed*/) const { return false; }
+  // Told of every change that shows, before it is marked; whether it moves or resizes the
+  // control beyond what Left, Top, Width and Height say.
+  virtual bool Reshapes(Shows /*shows*/) const { return false; }
+  const show::ShownChanges& Changes() const { return changes_; }
   // Repaints its area after a change that shows; now, or when the open batch closes.
   void Repaint();
   // Takes the area the control covers, repainting what it left and what it covers; now, or
@@ -177,6 +182,7 @@ class DrawnControl : public WidgetPeerBase {
   void Settle(DirtyAreas& dirty);
   void Follow(DirtyAreas& dirty);
 
+  show::ShownChanges changes_;
   TControl* control_;
   QPointer<QWidget> host_;
   QRect area_;
@@ -188,13 +194,15 @@ class DrawnControl : public WidgetPeerBase {
 class DrawnPanel final : public DrawnControl {
  public:
   DrawnPanel(TPanel& panel, QWidget& host) : DrawnControl(panel, host), panel_(&panel) { Follow(); }
-  void Sync(const PropertyBase& changed) override;
   void ContainerColorChanged() override;
   void Paint(QPainter& painter) const override;
   void Detach() override {
     DrawnControl::Detach();
     panel_ = nullptr;
   }
+
+ protected:
+  bool Reshapes(Shows shows) const override;
 
  private:
   TPanel* panel_;
@@ -216,7 +224,7 @@ class DrawnLabel final : public DrawnControl {
 
  protected:
   QRect Bounds() const override;
-  bool Reshapes(const PropertyBase& changed) const override;
+  bool Reshapes(Shows shows) const override;
 
  private:
   // The label's font, made once: the distance label is measured and drawn anew every 100 ms,
@@ -240,6 +248,7 @@ class ButtonWidget : public QPushButton {
  private:
   void ApplyFont();
   TButton* button_;
+  show::ShownChanges changes_;
 };
 
 // A panel's looks in `area`: its colour, the raised bevel, the caption centred.

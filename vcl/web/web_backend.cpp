@@ -14,6 +14,7 @@
 #include "vcl/application.h"
 #include "vcl/controls.h"
 #include "vcl/keyboard.h"
+#include "vcl/show/changes.h"
 #include "vcl/show/look.h"
 #include "vcl/show/peer_classes.h"
 #include "vcl/show/rules.h"
@@ -62,17 +63,22 @@ int IdOf(const TComponent& component) {
 // A window: its caption and its colour (Visible is the business of FormShown and FormHidden).
 class WindowPeer final : public PagePeer {
  public:
-  WindowPeer(TForm& form, int id) : PagePeer(id), form_(&form) {}
+  WindowPeer(TForm& form, int id) : PagePeer(id), form_(&form), changes_(form) {}
 
   void Sync(const PropertyBase& changed) override {
     if (form_ == nullptr) {
       return;
     }
-    if (changed.Is(form_->Caption)) {
-      veltora_page_set_text(Id(), form_->Caption.get().c_str());
-    } else if (changed.Is(form_->Color)) {
-      veltora_page_set_colour(Id(), Rgb(form_->Color));
-      show::TellBackgroundTakers(*form_);
+    switch (changes_.Of(changed)) {
+      case Shows::Text:
+        veltora_page_set_text(Id(), form_->Caption.get().c_str());
+        break;
+      case Shows::Colour:
+        veltora_page_set_colour(Id(), Rgb(form_->Color));
+        show::TellBackgroundTakers(*form_);
+        break;
+      default:
+        break;
     }
   }
   void Detach() override { form_ = nullptr; }
@@ -82,6 +88,7 @@ class WindowPeer final : public PagePeer {
 
  private:
   TForm* form_;
+  show::ShownChanges changes_;
   bool controlsMade_ = false;
 };
 
@@ -90,7 +97,7 @@ class WindowPeer final : public PagePeer {
 template <class C, page::ControlKind Kind>
 class ElementPeer final : public PagePeer {
  public:
-  ElementPeer(C& control, int id) : PagePeer(id), control_(&control) {}
+  ElementPeer(C& control, int id) : PagePeer(id), control_(&control), changes_(control) {}
 
   // Everything at once, for the new element.
   void SyncAll() {
@@ -105,17 +112,27 @@ class ElementPeer final : public PagePeer {
     if (control_ == nullptr) {
       return;
     }
-    const C& c = *control_;
-    if (changed.Is(c.Visible)) {
-      veltora_page_set_visible(Id(), c.Visible ? 1 : 0);
-    } else if (c.IsBounds(changed) || SizeToTextChanged(changed)) {
-      PlaceElement();
-    } else if (changed.Is(c.Color)) {
-      SyncColour();
-    } else if (changed.Is(c.Caption)) {
-      SyncText();
-    } else if (changed.IsAnyOf(c.Font.Name, c.Font.Size, c.Font.Style, c.Font.Color)) {
-      SyncFont();
+    switch (changes_.Of(changed)) {
+      case Shows::Visibility:
+        veltora_page_set_visible(Id(), control_->Visible ? 1 : 0);
+        break;
+      case Shows::Move:
+      case Shows::Resize:
+      case Shows::Fit:
+        PlaceElement();
+        break;
+      case Shows::Colour:
+        SyncColour();
+        break;
+      case Shows::Text:
+        SyncText();
+        break;
+      case Shows::Font:
+      case Shows::TextColour:
+        SyncFont();
+        break;
+      case Shows::Nothing:
+        break;
     }
   }
 
@@ -134,13 +151,6 @@ class ElementPeer final : public PagePeer {
   static constexpr bool kShowsColour = std::is_base_of_v<TPanel, C>;
   // A control that sizes itself (a label's AutoSize) takes the size of its text on the page.
   static constexpr bool kMaySizeToText = requires(const C& c) { c.AutoSize.get(); };
-
-  bool SizeToTextChanged(const PropertyBase& changed) const {
-    if constexpr (kMaySizeToText) {
-      return changed.Is(control_->AutoSize);
-    }
-    return false;
-  }
 
   void PlaceElement() {
     const C& c = *control_;
@@ -167,6 +177,7 @@ class ElementPeer final : public PagePeer {
   }
 
   C* control_;
+  show::ShownChanges changes_;
 };
 
 // Makes the element of a control of class C, drawn by the page as a Kind, in its container

@@ -187,15 +187,15 @@ std::optional<std::string> MissingDisplay(int argc, char** argv) {
 
 namespace {
 const WidgetPeerBase* PeerOf(const TComponent& component) {
-  const TForm* form = component.OwnerForm();
-  if (component.Peer() == nullptr && form != nullptr && form != &component) {
-    if (FormWindow* window = WindowOfForm(*form)) {
-      window->EnsureControls();
-    }
-  }
   return dynamic_cast<const WidgetPeerBase*>(component.Peer());
 }
 }  // namespace
+
+void MakeControls(const TForm& form) {
+  if (FormWindow* window = WindowOfForm(form)) {
+    window->EnsureControls();
+  }
+}
 
 QWidget* WidgetOf(const TComponent& component) {
   const WidgetPeerBase* peer = PeerOf(component);
@@ -247,7 +247,7 @@ void QtBackend::FormCreated(TForm& form) {
     // Owned by the title window: no task-bar entry of its own, kept above its owner.
     owner = WidgetOf(*mainForm);
   }
-  auto* window = new FormWindow(form, owner, [this](TForm& activated) {
+  auto* window = new FormWindow(form, owner, repaints_, [this](TForm& activated) {
     if (Application != nullptr && Application->FrontForm() != &activated) {
       followingActivation_ = true;
       Application->BringToFront(activated);
@@ -327,7 +327,7 @@ void QtBackend::TimersChanged() {
 void QtBackend::Wake() {
   armedFor_.reset();
   if (Application != nullptr) {
-    const RepaintBatch batch;
+    const RepaintBatch batch(repaints_);
     Application->Timers().FireDue(clock_.Now());
   }
   TimersChanged();
@@ -370,11 +370,11 @@ void QtBackend::RunModalBox(QMessageBox::Icon icon, const std::string& text) {
   box.setWindowModality(Qt::ApplicationModal);
   // What the handler that opens the box has changed shows behind it, and while it is open
   // the windows repaint as changes come.
-  const int batch = RepaintBatch::SettleAndSuspend();
+  const int batch = repaints_.SettleAndSuspend();
   // The timers go on ticking inside the box's own loop.
   TimersChanged();
   box.exec();
-  RepaintBatch::Resume(batch);
+  repaints_.Resume(batch);
 }
 
 void QtBackend::DestroyWindows() {

@@ -76,7 +76,8 @@ void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
   }
 }
 
-FormWindow::FormWindow(TForm& form, QWidget* owner, std::function<void(TForm&)> activated)
+FormWindow::FormWindow(TForm& form, QWidget* owner, RepaintQueue& repaints,
+                       std::function<void(TForm&)> activated)
     // An owned window is a (modeless) dialog to the window system: transient for its owner,
     // above it, without a task-bar entry of its own.
     : QWidget(owner, (owner != nullptr ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
@@ -84,6 +85,7 @@ FormWindow::FormWindow(TForm& form, QWidget* owner, std::function<void(TForm&)> 
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       form_(&form),
       changes_(form),
+      repaints_(repaints),
       activated_(std::move(activated)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setWindowTitle(ToQString(form.Caption));
@@ -196,8 +198,16 @@ void PanelWidget::paintEvent(QPaintEvent* event) {
   PaintDrawn(painter, event->region());
 }
 
+namespace {
+// The repaint queue of the window a widget lies in.
+RepaintQueue* RepaintsOf(const QWidget& widget) {
+  const auto* window = dynamic_cast<const FormWindow*>(widget.window());
+  return window != nullptr ? &window->Repaints() : nullptr;
+}
+}  // namespace
+
 DrawnControl::DrawnControl(TControl& control, QWidget& host)
-    : changes_(control), control_(&control), host_(&host) {
+    : changes_(control), control_(&control), host_(&host), repaints_(RepaintsOf(host)) {
   if (auto* drawing = dynamic_cast<DrawingHost*>(&host)) {
     drawing->AddDrawn(*this);
   }
@@ -243,30 +253,29 @@ void DirtyAreas::Mark() {
 }
 
 RepaintBatch::~RepaintBatch() {
-  if (--depth_ == 0) {
-    Settle();
+  if (--queue_.depth_ == 0) {
+    queue_.Settle();
   }
 }
 
-int RepaintBatch::SettleAndSuspend() {
+int RepaintQueue::SettleAndSuspend() {
   const int depth = depth_;
   depth_ = 0;
   Settle();
   return depth;
 }
 
-void RepaintBatch::Settle() {
-  static DirtyAreas dirty;
+void RepaintQueue::Settle() {
   for (DrawnControl* control : pending_) {
-    control->Settle(dirty);
+    control->Settle(dirty_);
   }
   pending_.clear();
-  dirty.Mark();
+  dirty_.Mark();
 }
 
 DrawnControl::~DrawnControl() {
-  if (pending_ != kNone) {
-    std::erase(RepaintBatch::pending_, this);
+  if (pending_ != kNone && repaints_ != nullptr) {
+    std::erase(repaints_->pending_, this);
   }
   if (host_ != nullptr) {
     if (auto* drawing = dynamic_cast<DrawingHost*>(host_.data())) {
@@ -328,7 +337,7 @@ void DrawnControl::Sync(const PropertyBase& changed) {
 }
 
 void DrawnControl::Mark(Work work) {
-  if (!RepaintBatch::Open()) {
+  if (repaints_ == nullptr || !repaints_->Open()) {
     pending_ = work;
     DirtyAreas dirty;
     Settle(dirty);
@@ -336,7 +345,7 @@ void DrawnControl::Mark(Work work) {
     return;
   }
   if (pending_ == kNone) {
-    RepaintBatch::pending_.push_back(this);
+    repaints_->pending_.push_back(this);
   }
   pending_ |= work;
 }

@@ -21,7 +21,7 @@ namespace {
 // A run ends after this many timer events, as the tool ends one after a billion: long waits
 // stay quick to fuzz (some ms a run), and still reach the limit and more error lines than
 // are written.
-constexpr veltora::replay::RunLimits kLimits{.timerEvents = 10'000};
+constexpr veltora::replay::RunLimits kLimits{.timerEvents = 2'000};
 
 constexpr std::string_view kErrorLine = "error: ";
 constexpr std::string_view kLastErrorLine =

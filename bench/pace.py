@@ -478,14 +478,14 @@ def pace_run(build, game_program, seconds, workdir, index, clicks):
 
 
 def paints_since(lines, since_ns, window):
-    """The repaints of `window` logged after the first tick that started at or after
-    `since_ns`: (changed pixels, painted pixels)."""
+    """The pixels painted by each repaint of `window` logged after the first tick that
+    started at or after `since_ns`."""
     found, counting = [], False
     for line in lines:
         if line.startswith("tick ") and int(line.split()[4]) >= since_ns:
             counting = True
         elif counting and line.startswith(f"paint {window} "):
-            found.append(tuple(map(int, line.split()[2:4])))
+            found.append(int(line.split()[2]))
     return found
 
 
@@ -610,11 +610,9 @@ def print_pace(game_runs, steered_runs, board_runs):
           f"{spread(pooled(board_runs, 'repaint'))} | | |")
     game_paint, board_paint = pooled(game_runs, "paint"), pooled(board_runs, "paint")
     if game_paint and board_paint:
-        g = [statistics.median(p[i] for p in game_paint) for i in (0, 1)]
-        b = [statistics.median(p[i] for p in board_paint) for i in (0, 1)]
-        print(f"| a repaint's changed / painted pixels, median (the race window) | "
-              f"{g[0]:.0f} / {g[1]:.0f} | | "
-              f"{b[0]:.0f} / {b[1]:.0f} | {g[0] / b[0]:.2f} / {g[1] / b[1]:.2f} | |")
+        g, b = statistics.median(game_paint), statistics.median(board_paint)
+        print(f"| pixels a repaint paints, median (the race window) | {g:.0f} | | {b:.0f} | "
+              f"{g / b:.2f} | |")
     cpu = {name: (med(runs, "cpu"), med(runs, "xcpu")) for name, runs in
            (("game", game_runs), ("steered", steered_runs), ("board", board_runs))}
     print(f"| CPU, program / its X server (% of a core) | {cpu['game'][0]:.2f} / "

@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (const auto status = veltora::AnswerInfoOption(args, std::cout)) {
+  if (const auto status = veltora::AnswerInfoOption(args, std::cout, std::cerr)) {
     return *status;
   }
   if (const auto reason = vcl::qt::MissingDisplay(argc, argv)) {

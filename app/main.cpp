@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
   if (const auto status = veltora::AnswerInfoOption(args, std::cout, std::cerr)) {
     return *status;
   }
+  if (const auto reason = vcl::qt::MissingDisplay(argc, argv)) {
+    std::cerr << "cannot open a display: " << *reason << '\n';
+    return 1;
+  }
   vcl::qt::QtBackend backend(argc, argv);
   veltora::ApplyDesktopIdentity();
   vcl::TApplication application(backend);

@@ -6,6 +6,7 @@
 
 #include "vcl/application.h"
 #include "vcl/controls.h"
+#include "vcl/show/rules.h"
 
 namespace veltora::replay {
 namespace {
@@ -153,35 +154,34 @@ void Runner::Wait(const Command& command, LineNumber line) {
   if (target > backend_.ClockEnd()) {
     return EndWith(Outcome::ClockEnded, std::to_string(line) + ": the clock would pass 9999-12-31");
   }
-  vcl::TimerQueue& timers = vcl::Application->Timers();
-  while (!Done()) {
-    const std::optional<vcl::Millis> due = timers.NextDue();
-    if (!due || *due > target) {
-      break;
+  // The stop test is asked before each tick: the script's end, or the tool's limit on timer
+  // events, which ends the tool at the event that would pass it.
+  vcl::Application->Timers().FireUntil(target, [this, line] {
+    if (Done()) {
+      return true;
     }
     if (timerEvents_ == limits_.timerEvents) {
-      return EndWith(Outcome::TooManyTimerEvents, std::to_string(line) + ": more than " +
-                                                      std::to_string(limits_.timerEvents) +
-                                                      " timer events");
+      EndWith(Outcome::TooManyTimerEvents, std::to_string(line) + ": more than " +
+                                               std::to_string(limits_.timerEvents) +
+                                               " timer events");
+      return true;
     }
     ++timerEvents_;
-    timers.FireNext(target);
-  }
-  if (!Done()) {
-    backend_.TimerClock().AdvanceTo(target);
-  }
+    return false;
+  });
 }
 
 void Runner::Click(const Command& command, LineNumber line) {
-  if (!vcl::Application->OpenMessageBoxes().empty()) {
-    return Ignore(line, "a message box is open");
-  }
-  if (!command.window->Visible) {
-    return Ignore(line, command.form + " is not shown");
-  }
   auto& button = dynamic_cast<vcl::TButton&>(*command.component);
-  if (!button.Visible) {
-    return Ignore(line, command.form + "." + command.control + " is not visible");
+  if (const auto refusal = vcl::show::RefuseClick(*command.window, button)) {
+    switch (*refusal) {
+      case vcl::show::ClickRefusal::BoxOpen:
+        return Ignore(line, "a message box is open");
+      case vcl::show::ClickRefusal::WindowHidden:
+        return Ignore(line, command.form + " is not shown");
+      case vcl::show::ClickRefusal::ControlHidden:
+        return Ignore(line, command.form + "." + command.control + " is not visible");
+    }
   }
   // As a click on a real window: it comes to the front, then the handler runs.
   vcl::Application->BringToFront(*command.window);

@@ -130,26 +130,6 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The value of a run of digits, or nothing above `limit`.
-std::optional<std::int64_t> DigitsValue(std::string_view digits, std::int64_t limit) {
-  if (!AllDigits(digits)) {
-    return std::nullopt;
-  }
-  std::int64_t value = 0;
-  for (char c : digits) {
-    value = value * 10 + (c - '0');
-    if (value > limit) {
-      return std::nullopt;
-    }
-  }
-  return value;
-}
-
 // Words separated by one or more spaces.
 std::vector<std::string_view> SplitWords(std::string_view text) {
   std::vector<std::string_view> words;
@@ -210,11 +190,14 @@ class LineParser {
       if (args.size() != 1) {
         return Fail("wait takes one number of milliseconds");
       }
-      if (args[0].size() > 15 || !AllDigits(args[0])) {
+      const std::optional<std::int64_t> ms =
+          args[0].size() <= 15 ? vcl::DigitsValue(args[0], std::numeric_limits<std::int64_t>::max())
+                               : std::nullopt;
+      if (!ms) {
         return Fail(Quoted(args[0]) + " is not a number of milliseconds (1 to 15 digits)");
       }
       command.kind = CommandKind::Wait;
-      command.ms = *DigitsValue(args[0], std::numeric_limits<std::int64_t>::max());
+      command.ms = *ms;
     } else if (word == "click") {
       const std::vector<std::string> parts =
           args.size() == 1 ? SplitDotted(args[0], 2) : std::vector<std::string>{};

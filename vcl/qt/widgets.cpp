@@ -8,9 +8,12 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QScreen>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
+#include "vcl/show/focus_ring.h"
 
 namespace vcl::qt {
 namespace {
@@ -62,6 +65,23 @@ void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
     }
   }
   painter.setClipping(false);
+}
+
+void PaintFocusRing(QPainter& painter, const QRect& control) {
+  constexpr show::FocusRing ring = show::kFocusRing;
+  QPen pen(QColor(show::RedOf(ring), show::GreenOf(ring), show::BlueOf(ring)), ring.width,
+           ring.line == show::RingLine::Dotted ? Qt::DotLine : Qt::SolidLine);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  // A pen of even width is centred on the line between two pixels: the outer edge lies
+  // `inset` pixels inside the control, the ring `width` pixels thick.
+  const int half = ring.width / 2;
+  const int edge = ring.inset + half;
+  painter.drawRect(QRectF(control).adjusted(edge, edge, -edge, -edge));
+  painter.restore();
 }
 
 void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
@@ -490,6 +510,18 @@ void ButtonWidget::ApplyFont() {
   QPalette colours = palette();
   colours.setColor(QPalette::ButtonText, QtColor(button_->Font.Color));
   setPalette(colours);
+}
+
+void ButtonWidget::paintEvent(QPaintEvent* /*event*/) {
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const bool focused = option.state.testFlag(QStyle::State_HasFocus);
+  option.state &= ~QStyle::State_HasFocus;
+  painter.drawControl(QStyle::CE_PushButton, option);
+  if (focused) {
+    PaintFocusRing(painter, rect());
+  }
 }
 
 void ButtonWidget::Sync(const PropertyBase& changed) {

@@ -237,10 +237,18 @@ class ButtonWidget : public QPushButton {
   void Detach() { button_ = nullptr; }
   TButton* Button() const { return button_; }
 
+ protected:
+  // The style's button without its own focus frame, which shows only after Tab and is one
+  // pixel wide; the game's focus ring instead, whichever way the focus came.
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void ApplyFont();
   TButton* button_;
 };
+
+// The focus ring of vcl/show/focus_ring.h inside `control`.
+void PaintFocusRing(QPainter& painter, const QRect& control);
 
 // A panel's looks in `area`: its colour, the raised bevel, the caption centred.
 void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area);

@@ -23,6 +23,7 @@
 #include "vcl/qt/look.h"
 #include "vcl/qt/qt_backend.h"
 #include "vcl/qt/widgets.h"
+#include "vcl/show/focus_ring.h"
 
 using namespace vcl;
 using vcl::qt::PlaceInWindow;
@@ -409,6 +410,54 @@ TEST_F(QtGame, LabelsSizeThemselvesToTheirText) {
     const QRect caption = PlaceInWindow(*Form1->Label1);
     EXPECT_GE(caption.height(), 48);
     EXPECT_LT(caption.height(), 80);
+  });
+}
+
+TEST_F(QtGame, TheFocusedButtonIsRingedOnEveryWindowHoweverTheFocusCame) {
+  constexpr show::FocusRing ring = show::kFocusRing;
+  const QColor colour(show::RedOf(ring), show::GreenOf(ring), show::BlueOf(ring));
+  // The ring, exactly as thick as vcl/show/focus_ring.h says and as far in, across the
+  // button's left edge at its visible middle, and on its top edge.
+  const auto expectRingOn = [&](const TForm& form, const TButton& button) {
+    const QRect place = PlaceInWindow(button);
+    const int y = (place.top() + std::min(place.bottom(), form.ClientHeight - 1)) / 2;
+    const int x = place.left() + ring.inset;
+    EXPECT_NE(PixelAt(form, {x - 1, y}), colour) << "outside the ring";
+    for (int i = 0; i < ring.width; ++i) {
+      EXPECT_EQ(PixelAt(form, {x + i, y}), colour) << i << " pixels into the ring";
+    }
+    EXPECT_NE(PixelAt(form, {x + ring.width, y}), colour) << "inside the ring";
+    EXPECT_EQ(PixelAt(form, {place.center().x(), place.top() + ring.inset}), colour)
+        << "the top edge";
+  };
+  PlayGame([&] {
+    struct Window {
+      TForm* form;
+      std::vector<TButton*> buttons;  // the first takes the focus when the window opens
+    };
+    for (const Window& window :
+         {Window{Form1, {Form1->Button1}},
+          Window{frmMain, {frmMain->Button1, frmMain->Button2, frmMain->btnstart}},
+          Window{frmkiroku, {frmkiroku->btnmodoru}}}) {
+      SCOPED_TRACE(window.form->Name);
+      window.form->Show();
+      ASSERT_TRUE(WaitUntil([&] { return WidgetOf(*window.buttons.front())->hasFocus(); }));
+      QApplication::processEvents();
+      // No Tab was pressed: the window's opening gave the focus.
+      expectRingOn(*window.form, *window.buttons.front());
+      for (std::size_t i = 1; i < window.buttons.size(); ++i) {
+        EXPECT_EQ(CountInside(*window.form, *window.buttons[i], colour), 0)
+            << window.buttons[i]->Name;
+      }
+    }
+    // A click moves it, and the ring with it.
+    frmMain->Show();
+    ASSERT_TRUE(WaitUntil([] { return WidgetOf(*frmMain)->isActiveWindow(); }));
+    QTest::mouseClick(WidgetOf(*frmMain->Button2), Qt::LeftButton);
+    ASSERT_TRUE(WidgetOf(*frmMain->Button2)->hasFocus());
+    QApplication::processEvents();
+    expectRingOn(*frmMain, *frmMain->Button2);
+    EXPECT_EQ(CountInside(*frmMain, *frmMain->Button1, colour), 0);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <map>
@@ -530,6 +532,8 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
     QString title;
     bool modal = false;
     QWidget* owner = nullptr;
+    QWindow* transientFor = nullptr;
+    int width = 0;
     std::vector<std::string> open;
     std::string firstIndex;
     int changes = 0;
@@ -543,6 +547,8 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
             title = box.windowTitle();
             modal = box.windowModality() == Qt::ApplicationModal;
             owner = box.parentWidget();
+            transientFor = box.windowHandle()->transientParent();
+            width = box.width();
             open = Application->OpenMessageBoxes();
           } else if (index != lastIndex) {
             lastIndex = index;
@@ -557,6 +563,11 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
     EXPECT_EQ(title, QStringLiteral("VELTORA"));
     EXPECT_TRUE(modal);
     EXPECT_EQ(owner, WidgetOf(*frmMain));
+    EXPECT_EQ(transientFor, WidgetOf(*frmMain)->windowHandle());
+    // Its title in a window manager's bold title font, beside a window icon and a close box.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(QStringLiteral("VELTORA")) + 64);
     EXPECT_EQ(open, std::vector<std::string>{"終了！"});
     EXPECT_GE(changes, 2) << "the title's timer stood still while the box was open";
     EXPECT_TRUE(Application->OpenMessageBoxes().empty());
@@ -673,6 +684,11 @@ TEST_F(QtGame, AtTheEndOfARunTheBoxComesFirstThenTheRecordWindowWithTheDistance)
     EXPECT_EQ(distanceInBox.size(), 2u);
     EXPECT_EQ(frmkiroku->lblkiroku->Caption.get(), distanceInBox);
     EXPECT_EQ(Application->FrontForm(), frmkiroku);
+    // It opened over the race window and belongs to it; placed, as before, over the title.
+    EXPECT_EQ(WidgetOf(*frmkiroku)->windowHandle()->transientParent(),
+              WidgetOf(*frmMain)->windowHandle());
+    EXPECT_EQ(WidgetOf(*frmkiroku)->frameGeometry().center(),
+              WidgetOf(*Form1)->frameGeometry().center());
     EXPECT_EQ(frmMain->lblmetru->Caption.get(), "0");
     // The red digits on the record window's highlight.
     EXPECT_GT(CountInside(*frmkiroku, *frmkiroku->lblkiroku, kRed), 200);

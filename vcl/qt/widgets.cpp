@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QWindow>
 
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
@@ -153,6 +154,21 @@ void FormWindow::PlaceOnFirstShow(const QWidget* mainWindow) {
     frame.moveCenter(mainFrame.center());
     move(frame.topLeft());
   }
+}
+
+void FormWindow::BelongOnFirstShow(QWidget* openedOver) {
+  if (belongs_ || form_ == nullptr) {
+    return;
+  }
+  belongs_ = true;
+  // The main window belongs to none; the owner Qt knows (the main window) is the fallback.
+  if (parentWidget() == nullptr || openedOver == nullptr || openedOver == this ||
+      !openedOver->isVisible()) {
+    return;
+  }
+  winId();
+  openedOver->winId();
+  windowHandle()->setTransientParent(openedOver->windowHandle());
 }
 
 void FormWindow::paintEvent(QPaintEvent* event) {

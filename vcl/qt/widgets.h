@@ -61,6 +61,9 @@ class FormWindow : public QWidget, public DrawingHost {
   }
   // Places the window as its form's Position says, the first time it is shown.
   void PlaceOnFirstShow(const QWidget* mainWindow);
+  // An owned window belongs to the window it first opens over: transient for it, so the
+  // window system keeps it above that one (and a Wayland compositor opens it there).
+  void BelongOnFirstShow(QWidget* openedOver);
   // The widgets of the form's controls are made when first needed (the window is shown, or
   // one of them is asked for): a window that stays hidden costs no widgets and loads no fonts.
   void SetControlsBuilder(std::function<void(FormWindow&)> build) { build_ = std::move(build); }
@@ -82,6 +85,7 @@ class FormWindow : public QWidget, public DrawingHost {
   std::function<void(TForm&)> activated_;
   std::function<void(FormWindow&)> build_;
   bool placed_ = false;
+  bool belongs_ = false;
 };
 
 // Its Color (or, taking the parent's background, the first opaque colour up the chain), a

@@ -1,9 +1,11 @@
 #include "vcl/qt/qt_backend.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QStyle>
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "vcl/qt/precise_wake.h"
 #include "vcl/qt/widget_classes.h"
 #include "vcl/qt/widgets.h"
+#include "vcl/qt/window_watch.h"
 
 namespace vcl::qt {
 namespace {
@@ -244,6 +247,20 @@ QtBackend::QtBackend(int& argc, char** argv) {
   // The component layer says when the program ends, not the last window.
   QApplication::setQuitOnLastWindowClosed(false);
   DeliverKeysToForms(*app_);
+  WatchForDestroyedWindows(*app_, [this](const QString& title) {
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    std::fprintf(stderr, "%s: the window \"%s\" was destroyed by another program\n",
+                 program.toLocal8Bit().constData(), title.toLocal8Bit().constData());
+    std::fflush(stderr);
+    windowLost_ = true;
+    // What Qt still does with the window that is gone fails on the X server; that is known.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb.warning=false"));
+    if (Application != nullptr) {
+      Application->Terminate();
+    } else {
+      Quit();
+    }
+  });
   wake_ = std::make_unique<PreciseWake>([this] { Wake(); });
   probe_ = PaceProbe::FromEnvironment([this](Millis t) { return clock_.MonotonicNanosAt(t); });
 }

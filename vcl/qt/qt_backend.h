@@ -55,6 +55,9 @@ class QtBackend : public Backend {
   // message loop does this when it ends, since the forms go soon after.
   void DestroyWindows();
 
+  // 1 once another program destroyed one of the windows (the program then ends), else 0.
+  int ExitStatus() const { return windowLost_ ? 1 : 0; }
+
  private:
   void Wake();
   QWidget* BoxOwner() const;
@@ -67,6 +70,7 @@ class QtBackend : public Backend {
   std::optional<Millis> armedFor_;
   std::vector<QPointer<FormWindow>> windows_;
   bool quitRequested_ = false;
+  bool windowLost_ = false;
   // Set while the component layer's window order follows an activation the window system
   // has already made: the window need not be raised again.
   bool followingActivation_ = false;

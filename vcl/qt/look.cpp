@@ -17,18 +17,27 @@ namespace {
 
 struct FontSubstitute {
   std::string_view layoutName;
-  const char* family;
-  const char* package;  // the Debian package that installs `family`
-  // Words in the names of the installed Japanese families nearest in style, best first.
+  // The Debian families that stand in for it, best first; the first installed one is taken.
+  std::array<const char*, 6> families;
+  // Words in the names of the installed Japanese families nearest in style, best first, for
+  // a machine with none of them.
   std::array<const char*, 3> nearest;
 };
 
 // One table for the whole program: the layouts' fonts and the Debian fonts that replace them.
+// The Japanese Gothic families are those of the alternatives the package depends on
+// (fonts-noto-cjk | fonts-ipafont-gothic | fonts-ipaexfont-gothic | fonts-vlgothic |
+// fonts-takao-gothic), the proportional ones before the monospaced.
 constexpr FontSubstitute kFontSubstitutes[] = {
-    {"Tahoma", "DejaVu Sans", "fonts-dejavu-core", {"Sans", "Gothic", "UI"}},
-    {"メイリオ", "Noto Sans CJK JP", "fonts-noto-cjk", {"Sans", "Gothic", "UI"}},
-    {"UD デジタル 教科書体 NP-B", "Klee One", "fonts-klee", {"Kyokasho", "Serif", "Mincho"}},
+    {"Tahoma", {"DejaVu Sans"}, {"Sans", "Gothic", "UI"}},
+    {"メイリオ",
+     {"Noto Sans CJK JP", "IPAPGothic", "IPAexGothic", "VL PGothic", "TakaoPGothic", "IPAGothic"},
+     {"Sans", "Gothic", "UI"}},
+    {"UD デジタル 教科書体 NP-B", {"Klee One"}, {"Kyokasho", "Serif", "Mincho"}},
 };
+
+// The packages to name when no installed font covers Japanese: the smallest first.
+constexpr std::string_view kJapaneseFontPackages = "fonts-ipafont-gothic or fonts-noto-cjk";
 
 const FontSubstitute* FindSubstitute(std::string_view layoutName) {
   for (const auto& substitute : kFontSubstitutes) {
@@ -61,32 +70,41 @@ QString NearestJapaneseFamily(const FontSubstitute& substitute, const QStringLis
 }  // namespace
 
 FontChooser::FontChooser(QStringList installed, QStringList japanese, std::ostream& warnings)
-    : installed_(std::move(installed)), japanese_(std::move(japanese)), warnings_(warnings) {}
+    : installed_(std::move(installed)), japanese_(std::move(japanese)) {
+  // Said once, as the fonts are first looked at: the captions would otherwise show boxes
+  // without a word why. Any other choice of what is installed is the game's to make.
+  if (japanese_.isEmpty()) {
+    warnings << "veltora: no installed font covers Japanese, so Japanese captions may not "
+                "show; install "
+             << kJapaneseFontPackages << "\n";
+    warnings.flush();
+  }
+}
 
 QString FontChooser::FamilyFor(std::string_view layoutName) {
   const FontSubstitute* substitute = FindSubstitute(layoutName);
   if (substitute == nullptr) {
     return QString::fromUtf8(layoutName.data(), static_cast<qsizetype>(layoutName.size()));
   }
-  QString wanted = QString::fromUtf8(substitute->family);
-  if (installed_.contains(wanted, Qt::CaseInsensitive)) {
-    return wanted;
-  }
   const std::string key(layoutName);
   if (const auto chosen = chosen_.find(key); chosen != chosen_.end()) {
     return chosen->second;
   }
-  // Said once per font: the captions would otherwise show boxes without a word why.
-  const QString nearest = NearestJapaneseFamily(*substitute, japanese_);
-  warnings_ << "veltora: the font '" << substitute->family << "' for '" << key
-            << "' is not installed (Debian package " << substitute->package << "); ";
-  if (nearest.isEmpty()) {
-    warnings_ << "no installed font covers Japanese, so Japanese captions may not show\n";
-  } else {
-    warnings_ << "using '" << nearest.toStdString() << "' instead\n";
+  QString family;
+  for (const char* candidate : substitute->families) {
+    if (candidate != nullptr &&
+        installed_.contains(QString::fromUtf8(candidate), Qt::CaseInsensitive)) {
+      family = QString::fromUtf8(candidate);
+      break;
+    }
   }
-  warnings_.flush();
-  QString family = nearest.isEmpty() ? wanted : nearest;
+  if (family.isEmpty()) {
+    family = NearestJapaneseFamily(*substitute, japanese_);
+  }
+  if (family.isEmpty()) {
+    // Nothing near: the font matcher does what it can with the first name.
+    family = QString::fromUtf8(substitute->families.front());
+  }
   chosen_.emplace(key, family);
   return family;
 }

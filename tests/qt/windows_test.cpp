@@ -308,7 +308,7 @@ TEST_F(QtGame, ChangesMadeInABatchAreRepaintedTogetherWhenItCloses) {
     paints.Reset();
     const QRect oneDigit = PlaceInWindow(*frmMain->lblmetru);
     {
-      const qt::RepaintBatch batch;
+      const qt::RepaintBatch batch(backend->Repaints());
       frmMain->hasi5->Color = clRed;
       frmMain->hasi5->Color = clBlue;
       frmMain->lblmetru->Caption = "1234";
@@ -389,7 +389,7 @@ TEST_F(QtGame, ABoxOpenedInABatchHasTheChangesBeforeItShowingBehindIt) {
         },
         10000);
     {
-      const qt::RepaintBatch batch;
+      const qt::RepaintBatch batch(backend->Repaints());
       frmMain->lblmetru->Caption = "1234";
       ShowMessage("終了！");
     }
@@ -400,6 +400,8 @@ TEST_F(QtGame, ABoxOpenedInABatchHasTheChangesBeforeItShowingBehindIt) {
 
 TEST_F(QtGame, LabelsSizeThemselvesToTheirText) {
   PlayGame([] {
+    // The race window has not been shown: its controls are made by hand.
+    qt::MakeControls(*frmMain);
     const QPoint bar = PlaceInWindow(*frmMain->btn).topLeft();
     const QRect one = PlaceInWindow(*frmMain->lblmetru);
     EXPECT_EQ(one.topLeft(), bar + QPoint(195, 16));
@@ -417,7 +419,7 @@ TEST_F(QtGame, LabelsSizeThemselvesToTheirText) {
 
 TEST_F(QtGame, TheFocusedButtonIsRingedOnEveryWindowHoweverTheFocusCame) {
   constexpr show::FocusRing ring = show::kFocusRing;
-  const QColor colour(show::RedOf(ring), show::GreenOf(ring), show::BlueOf(ring));
+  const QColor colour = qt::QtRgb(ring.rgb);
   // The ring, exactly as thick as vcl/show/focus_ring.h says and as far in, across the
   // button's left edge at its visible middle, and on its top edge.
   const auto expectRingOn = [&](const TForm& form, const TButton& button) {
@@ -465,6 +467,7 @@ TEST_F(QtGame, TheFocusedButtonIsRingedOnEveryWindowHoweverTheFocusCame) {
 
 TEST_F(QtGame, OnlyTheButtonsTakeTheFocusInTabOrderAndStateEditsAreNeverShown) {
   PlayGame([] {
+    qt::MakeControls(*frmMain);
     QWidget* race = WidgetOf(*frmMain);
     std::vector<QWidget*> chain;
     QWidget* w = WidgetOf(*frmMain->Button1);

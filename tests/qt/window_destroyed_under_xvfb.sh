@@ -5,44 +5,10 @@
 # usage: window_destroyed_under_xvfb.sh GAME_BINARY
 set -euo pipefail
 game=$(realpath "$1")
-work=$(mktemp -d)
-xpid=
-wm=
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "$*" >&2; exit 1; }
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xpid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=":$(cat "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime"
-
-openbox >/dev/null 2>&1 &
-wm=$!
-wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "_NET_ACTIVE_WINDOW"; }
-for _ in $(seq 600); do wm_ready && break; sleep 0.1; done
-wm_ready || fail "the window manager did not start"
-
-# The id of the window named $1 (shown, or with "any" also hidden), once there is one.
-window_named() {
-  local only=--onlyvisible
-  [ "${2:-}" = any ] && only=
-  for _ in $(seq 200); do
-    xdotool search $only --name "^$1\$" 2>/dev/null | head -n1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=tests/qt/xvfb_session.sh
+source "$(dirname "$0")/xvfb_session.sh"
+# shellcheck disable=SC2119  # the server's defaults, no options of this script's
+start_session
 
 # $1: which window goes; $2: what is done first ("" or "race", "race hidden").
 for case in "Form1:" "frmMain:race" "frmMain:race hidden"; do

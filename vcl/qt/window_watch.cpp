@@ -21,7 +21,8 @@ class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
       : QObject(&app), lost_(std::move(lost)) {
     app.installNativeEventFilter(this);
   }
-  ~DestroyWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+  // The filter's own destructor takes it off the event dispatcher.
+  ~DestroyWatch() override = default;
   DestroyWatch(const DestroyWatch&) = delete;
   DestroyWatch& operator=(const DestroyWatch&) = delete;
 

@@ -47,6 +47,8 @@
 
   const area = document.getElementById('desktop');
   const desktop = new Desktop(area);
+  // On a touch screen the road steers: its left half is "←", its right half "→".
+  desktop.steerByTaps('frmMain.dodai', 'frmMain.Button1', 'frmMain.Button2');
   desktop.onTick = (lateness) => {
     if (veltora.tickLateness.length < 100000) {
       veltora.tickLateness.push(lateness);
@@ -59,7 +61,8 @@
   };
 
   const ended = document.getElementById('ended');
-  document.getElementById('play-again').addEventListener('click', () => {
+  const playAgain = document.getElementById('play-again');
+  playAgain.addEventListener('click', () => {
     ended.hidden = true;
     play();
   });
@@ -70,6 +73,13 @@
     await m.ccall('veltora_play', 'number', ['number'], [distance], {async: true});
     // A page cannot close itself: it says the game is over and offers another.
     ended.hidden = false;
+    playAgain.focus();
+  }
+
+  // After the first visit the page plays with no network (service_worker.js). Browsers
+  // allow a service worker on HTTPS and on localhost only: elsewhere the page plays online.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('service_worker.js').catch((error) => console.warn(error));
   }
 
   // The first frame shows the game's own fonts, never a stand-in.

@@ -27,7 +27,8 @@ class Desktop {
 
   constructor(area) {
     this.area = area;
-    // Told of every timer tick's lateness in milliseconds (the measuring hook).
+    // Told of every timer tick's lateness and its timer's interval in milliseconds (the
+    // measuring hook).
     this.onTick = null;
     // Told once the main window has been shown and painted for the first time.
     this.onFirstFrame = null;
@@ -629,9 +630,9 @@ class Desktop {
     }
   }
 
-  tickFired(latenessMs) {
+  tickFired(latenessMs, intervalMs) {
     if (this.onTick) {
-      this.onTick(latenessMs);
+      this.onTick(latenessMs, intervalMs);
     }
   }
 

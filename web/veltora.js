@@ -4,7 +4,8 @@
 //     status and what it wrote to standard error;
 //   veltora.firstFrameMs: from navigation to the title window's first frame;
 //   veltora.tickLateness: how late each timer tick fired, in milliseconds, on the measuring
-//     tool's page only.
+//     tool's page only; veltora.tickIntervals: the interval of each one's timer;
+//     veltora.frameLateness: how long after each was due the next animation frame began.
 // The measuring tool (bench/web_page.py) opens the page as ?distance=1000: the first run then
 // starts at that distance, at the 50 ms pace, and the timer queue's hook reports every tick.
 // Each game and each replay gets a fresh instance of the one compiled module, so a replay
@@ -32,6 +33,8 @@
   const veltora = {
     firstFrameMs: null,
     tickLateness: [],
+    tickIntervals: [],
+    frameLateness: [],
     lastReplay: null,
 
     async replay(scriptText, startIso) {
@@ -49,10 +52,24 @@
   const desktop = new Desktop(area);
   // On a touch screen the road steers: its left half is "←", its right half "→".
   desktop.steerByTaps('frmMain.dodai', 'frmMain.Button1', 'frmMain.Button2');
-  desktop.onTick = (lateness) => {
-    if (veltora.tickLateness.length < 100000) {
-      veltora.tickLateness.push(lateness);
+  // [tick's index, when it was due]: the ticks still waiting for their frame.
+  let beforeFrame = [];
+  desktop.onTick = (lateness, interval) => {
+    if (veltora.tickLateness.length >= 100000) {
+      return;
     }
+    veltora.tickLateness.push(lateness);
+    veltora.tickIntervals.push(interval);
+    if (beforeFrame.length === 0) {
+      requestAnimationFrame(() => {
+        const now = performance.now();
+        for (const [index, due] of beforeFrame) {
+          veltora.frameLateness[index] = now - due;
+        }
+        beforeFrame = [];
+      });
+    }
+    beforeFrame.push([veltora.tickLateness.length - 1, performance.now() - lateness]);
   };
   desktop.onFirstFrame = (ms) => {
     if (veltora.firstFrameMs === null) {

@@ -70,16 +70,19 @@ window.startTicks = () => {
 </script></body></html>
 """
 
-# Keeps the star in the lane without the "×": each frame, the lane of the "×" in view, and
-# a press of the arrow that leaves it. Started with the run; it keeps it going past 1000.
+# Keeps the star in the lane without the "×": whenever the road changes, the lane of the "×"
+# in view, and a press of the arrow that leaves it. It watches the road's elements rather than
+# asking for every animation frame, which would make the page draw frames it does not need.
 STEERING = """
 const road = document.querySelector("[data-name='frmMain.dodai']");
 const middle = road.offsetWidth / 2;
 const shown = (name) => document.querySelector(`[data-name='frmMain.${name}']`)
                                 .style.visibility !== 'hidden';
 const press = (name) => document.querySelector(`[data-name='frmMain.${name}']`).click();
+const crosses = [...road.querySelectorAll(
+    "[data-name^='frmMain.teki'],[data-name^='frmMain.batu']")];
 const look = () => {
-  for (const cross of road.querySelectorAll("[data-name^='frmMain.teki'],[data-name^='frmMain.batu']")) {
+  for (const cross of crosses) {
     if (cross.style.visibility === 'hidden') {
       continue;
     }
@@ -90,11 +93,9 @@ const look = () => {
       press('Button1');
     }
   }
-  if (!document.querySelector('.box')) {
-    requestAnimationFrame(look);
-  }
 };
-requestAnimationFrame(look);
+new MutationObserver(look).observe(road, {subtree: true, attributes: true,
+                                          attributeFilter: ['style']});
 """
 
 

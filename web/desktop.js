@@ -246,7 +246,7 @@ class Desktop {
   // centred over the main window's frame, when that one shows.
   placeOnFirstShow(win) {
     const spot = this.designedSpot(win);
-    this.moveWindow(win.frame, spot ? spot.left : 0, spot ? spot.top : 0);
+    this.keepWhole(win.frame, win.width, win.height, spot ? spot.left : 0, spot ? spot.top : 0);
   }
 
   // Where the window's rule puts it now, or null where the rule says nothing.
@@ -313,13 +313,15 @@ class Desktop {
     this.keepWindowsOnPage();
   }
 
+  // Puts a frame at (left, top), or as near as it can be and still be whole on the desktop.
+  keepWhole(frame, frameWidth, frameHeight, left, top) {
+    const right = this.desktopWidth() - frameWidth;
+    const bottom = this.desktopHeight() - frameHeight;
+    frame.style.left = `${Math.round(Math.max(0, Math.min(left, right)))}px`;
+    frame.style.top = `${Math.round(Math.max(0, Math.min(top, bottom)))}px`;
+  }
+
   keepWindowsOnPage() {
-    const width = this.desktopWidth();
-    const height = this.desktopHeight();
-    const keepWhole = (frame, frameWidth, frameHeight, left, top) => {
-      frame.style.left = `${Math.round(Math.max(0, Math.min(left, width - frameWidth)))}px`;
-      frame.style.top = `${Math.round(Math.max(0, Math.min(top, height - frameHeight)))}px`;
-    };
     // The main window first: the others' rule places them over it.
     const windows = [...this.windows.values()].sort(
         (a, b) => (b.ownerId === 0) - (a.ownerId === 0));
@@ -328,11 +330,13 @@ class Desktop {
         continue;
       }
       const spot = win.moved || win.frame.hidden ? null : this.designedSpot(win);
-      keepWhole(win.frame, win.width, win.height,
-                spot ? spot.left : win.frame.offsetLeft, spot ? spot.top : win.frame.offsetTop);
+      // Where it stands, read from its style: a hidden frame has no offsets.
+      this.keepWhole(win.frame, win.width, win.height,
+                     spot ? spot.left : parseFloat(win.frame.style.left),
+                     spot ? spot.top : parseFloat(win.frame.style.top));
     }
     for (const box of this.boxes.values()) {
-      keepWhole(box, box.offsetWidth, box.offsetHeight, box.offsetLeft, box.offsetTop);
+      this.keepWhole(box, box.offsetWidth, box.offsetHeight, box.offsetLeft, box.offsetTop);
     }
   }
 

@@ -5,7 +5,7 @@ runs (performance flaps on a shared machine), with the least and the most seen.
     web_lighthouse.py --site build-web/web/site [--runs 5] [--plain] [--lighthouse DIR]
 
 The site is served on 127.0.0.1 by web/serve.py (compressed copies where the browser takes
-them), or with --plain as a host that knows none (python3 -m http.server). Lighthouse comes
+them), or with --plain as a host that knows none. Lighthouse comes
 from npm into DIR (default build-web/lighthouse). Nothing here is a pass or a fail.
 """
 import argparse
@@ -13,26 +13,10 @@ import os
 import statistics
 import subprocess
 import sys
-import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import browser  # noqa: E402 (after the path it is found on)
 import lighthouse  # noqa: E402
-import serve  # noqa: E402 (browser put web/ on the path)
-
-
-def plain_server(site):
-    import functools
-    import http.server
-
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                          ".wasm": "application/wasm", ".js": "text/javascript"}
-
-        def log_message(self, format, *args):  # noqa: A002 (the base class names it so)
-            pass
-    return http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                           functools.partial(Quiet, directory=site))
 
 
 def main():
@@ -44,10 +28,8 @@ def main():
     options = parser.parse_args()
 
     program = lighthouse.install(os.path.abspath(options.lighthouse))
-    server = plain_server(options.site) if options.plain else serve.make_server(options.site,
-                                                                               quiet=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = f"http://127.0.0.1:{server.server_address[1]}/"
+    site = browser.Site(options.site, compressed=not options.plain)
+    url = site.url
     try:
         print("load average at the start: " + " ".join(f"{v:.1f}" for v in os.getloadavg())
               + f" on {os.cpu_count()} CPUs; served " + ("plain" if options.plain else
@@ -65,8 +47,7 @@ def main():
     except subprocess.CalledProcessError as error:
         sys.exit(f"lighthouse failed: {error.stderr.decode(errors='replace')[-2000:]}")
     finally:
-        server.shutdown()
-        server.server_close()
+        site.close()
 
 
 if __name__ == "__main__":

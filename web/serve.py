@@ -30,6 +30,8 @@ def accepted_encodings(header):
 
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
+    # False: a host that knows no compressed copies, for comparison.
+    send_copies = True
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript",
                       ".woff2": "font/woff2", ".webmanifest": "application/manifest+json",
@@ -39,7 +41,7 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         path = self.translate_path(self.path)
         if os.path.isdir(path) and self.path.split("?", 1)[0].endswith("/"):
             path = os.path.join(path, "index.html")
-        if os.path.isfile(path):
+        if self.send_copies and os.path.isfile(path):
             accepted = accepted_encodings(self.headers.get("Accept-Encoding"))
             for encoding, suffix in ENCODINGS:
                 if encoding in accepted and os.path.isfile(path + suffix):
@@ -63,14 +65,14 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
             raise
 
 
-def make_server(site, port=0, quiet=False):
-    handler_class = SiteHandler
-    if quiet:
-        class QuietSiteHandler(SiteHandler):
-            def log_message(self, format, *args):  # noqa: A002 (the base class names it so)
-                pass
-        handler_class = QuietSiteHandler
-    handler = functools.partial(handler_class, directory=site)
+def make_server(site, port=0, quiet=False, compressed=True):
+    class Handler(SiteHandler):
+        send_copies = compressed
+
+        def log_message(self, format, *args):  # noqa: A002 (the base class names it so)
+            if not quiet:
+                super().log_message(format, *args)
+    handler = functools.partial(Handler, directory=site)
     return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
 
 

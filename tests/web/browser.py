@@ -18,10 +18,11 @@ WINDOW_SIZE = (1280, 900)
 
 
 class Site:
-    """Serves a folder on 127.0.0.1 as web/serve.py does, on a port of the system's choosing."""
+    """Serves a folder on 127.0.0.1 as web/serve.py does (compressed=False: as a host that
+    knows no compressed copies), on a port of the system's choosing."""
 
-    def __init__(self, folder):
-        self.server = serve.make_server(folder, quiet=True)
+    def __init__(self, folder, compressed=True):
+        self.server = serve.make_server(folder, quiet=True, compressed=compressed)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()

@@ -11,12 +11,11 @@ DIR is where npm installs Lighthouse (the pinned version), once.
 import argparse
 import os
 import sys
-import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import lighthouse  # noqa: E402 (after the path it is found on)
-import serve  # noqa: E402 (browser.py, which lighthouse imports, put web/ on the path)
+import browser  # noqa: E402 (after the path it is found on)
+import lighthouse  # noqa: E402
 
 OPTIONS = None
 # The colours of the game's windows are its own, whatever their contrast.
@@ -27,19 +26,16 @@ class Scores(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.program = lighthouse.install(os.path.abspath(OPTIONS.lighthouse))
-        cls.server = serve.make_server(OPTIONS.site, quiet=True)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.url = f"http://127.0.0.1:{cls.server.server_address[1]}/"
+        cls.site = browser.Site(OPTIONS.site)
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.shutdown()
-        cls.server.server_close()
+        cls.site.close()
 
     def test_accessibility_best_practices_and_seo_as_a_phone_and_as_a_desktop(self):
         for form_factor in ("mobile", "desktop"):
             with self.subTest(form_factor):
-                scores, failing = lighthouse.run(self.program, self.url, form_factor)
+                scores, failing = lighthouse.run(self.program, self.site.url, form_factor)
                 print(f"\n  {form_factor}: " + ", ".join(f"{k} {v}" for k, v in scores.items()),
                       file=sys.stderr)
                 self.assertEqual([f for f in failing if f[0] not in MAY_FAIL], [])

@@ -11,14 +11,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 import urllib.error
 import urllib.request
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402 (after the path it is found on)
+
 WEB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web")
-sys.path.insert(0, WEB)
-import serve  # noqa: E402 (after the path it is found on)
 
 FILES = {
     "index.html": b"<!DOCTYPE html><title>t</title>" + b"<p>page</p>" * 200,
@@ -91,14 +91,12 @@ class Serving(unittest.TestCase):
     def setUpClass(cls):
         cls.site = make_site()
         finish(cls.site)
-        cls.server = serve.make_server(cls.site, quiet=True)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.url = f"http://127.0.0.1:{cls.server.server_address[1]}"
+        cls.server = browser.Site(cls.site)
+        cls.url = cls.server.url.rstrip("/")
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.shutdown()
-        cls.server.server_close()
+        cls.server.close()
         shutil.rmtree(cls.site)
 
     def get(self, path, accept=None, method="GET"):
@@ -133,6 +131,17 @@ class Serving(unittest.TestCase):
         self.assertEqual(gzip.decompress(body), FILES["index.html"])
         status, headers, body = self.get("/desktop.js", "br", method="HEAD")
         self.assertEqual((status, headers.get("Content-Encoding"), body), (200, "br", b""))
+
+    def test_a_host_without_copies_sends_the_file_itself(self):
+        plain = browser.Site(self.site, compressed=False)
+        try:
+            with urllib.request.urlopen(urllib.request.Request(
+                    plain.url + "veltora-module.wasm", headers={"Accept-Encoding": "br, gzip"}),
+                    timeout=10) as response:
+                self.assertIsNone(response.headers.get("Content-Encoding"))
+                self.assertEqual(response.read(), FILES["veltora-module.wasm"])
+        finally:
+            plain.close()
 
     def test_nothing_outside_the_folder_and_nothing_missing_is_served(self):
         for path in ("/../site_test.py", "/%2e%2e/%2e%2e/etc/passwd", "/nothing.js",

@@ -199,6 +199,8 @@ def file_sizes(site):
 def first_frames(driver, url, script, loads):
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    # Every load from the server: the service worker's files are a cache too.
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
     times = []
     for _ in range(loads):
         driver.get("about:blank")
@@ -314,6 +316,7 @@ def main():
               f" (min {min(page):.0f}, max {max(page):.0f}; goal under 300 ms); anchor median "
               f"{statistics.median(plain):.0f} ms; ratio {statistics.median(page) / statistics.median(plain):.2f}")
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+        driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
 
         meter = CpuMeter(driver)
         frame_ms = driver.execute_script(

@@ -228,7 +228,8 @@ def fifty_ms_ticks(driver, seen):
 
 
 def centre_star_run(driver, url, seconds, meter):
-    """A run in the centre-star mode, which no "×" ends: "→" until the middle star shows."""
+    """A run in the centre-star mode, which no "×" ends: "→" until the middle star shows.
+    Returns (lateness to the handler, to the next frame) and (CPU seconds, wall seconds)."""
     start_run(driver, url)
     for _ in range(20):
         if driver.execute_script(
@@ -276,6 +277,22 @@ def anchor_run(driver, url, seconds, meter):
     return (lateness[:count], frames[:count]), cpu
 
 
+def side_by_side(driver, site_url, anchor_url, seconds, segments, meter):
+    """The centre-star run and the anchor, in turns: `segments` fresh starts of each, so that
+    both see the same load, and the ticks meet the frames at every phase, not at the one a
+    single start happens to give."""
+    game = [[], [], 0.0, 0.0]
+    plain = [[], [], 0.0, 0.0]
+    for _ in range(segments):
+        for into, run, url in ((game, centre_star_run, site_url), (plain, anchor_run, anchor_url)):
+            (handler, frame), (cpu, wall) = run(driver, url, seconds / segments, meter)
+            into[0] += handler
+            into[1] += frame
+            into[2] += cpu
+            into[3] += wall
+    return game, plain
+
+
 def describe(values):
     return (f"{len(values)} ticks, median {statistics.median(values):.2f} ms, "
             f"p99 {percentile(values, 99):.2f} ms, max {max(values):.2f} ms")
@@ -287,6 +304,8 @@ def main():
     parser.add_argument("--loads", type=int, default=15)
     parser.add_argument("--seconds", type=float, default=180,
                         help="how long each run's ticks and CPU are measured")
+    parser.add_argument("--segments", type=int, default=6,
+                        help="fresh starts of the centre-star run and of the anchor, in turns")
     options = parser.parse_args()
 
     sizes = file_sizes(options.site)
@@ -324,11 +343,10 @@ def main():
             " t.push(now); if (t.length < 61) requestAnimationFrame(step);"
             " else done((t[60] - t[0]) / 60); }; requestAnimationFrame(step); });")
         print(f"the browser's frame: {frame_ms:.2f} ms")
-        (centre, centre_frames), centre_cpu = centre_star_run(driver, site.url, options.seconds,
-                                                              meter)
+        (centre, centre_frames, *centre_cpu), (plain, plain_frames, *plain_cpu) = side_by_side(
+            driver, site.url, anchor.url, options.seconds, options.segments, meter)
         print("the tab while the game ran: " + driver.execute_script("return document.visibilityState;"))
         steered, steered_frames = steered_run(driver, site.url, options.seconds)
-        (plain, plain_frames), plain_cpu = anchor_run(driver, anchor.url, options.seconds, meter)
         for name, values in (("centre-star run, to the handler", centre),
                              ("steered run, to the handler", steered),
                              ("anchor, to the handler", plain),

@@ -1,6 +1,7 @@
 // Replay scripts: one command a line, read and checked in full before anything runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,9 +19,15 @@ namespace veltora::replay {
 
 enum class CommandKind { Wait, Click, Close, Ok, Set, Dump };
 
+// Script lines are numbered from 1, without limit.
+using LineNumber = std::int64_t;
+
+// The most bytes a script line may hold (a CR before its line feed not counted).
+inline constexpr std::size_t kMaxLineBytes = 65536;
+
 struct Command {
   CommandKind kind = CommandKind::Dump;
-  int line = 0;
+  LineNumber line = 0;
   vcl::Millis ms = 0;  // wait
 
   // As written: FORM (click, close, set), CONTROL (click, set), PROP and VALUE (set).
@@ -38,7 +45,7 @@ struct Command {
 
 // A line the checker rejects, reported as "LINE: reason".
 struct Problem {
-  int line = 0;
+  LineNumber line = 0;
   std::string reason;
 };
 
@@ -46,18 +53,26 @@ struct Script {
   // Each different command once, with the line it first stands on: a long script repeats a
   // few commands many times, and a step costs 8 bytes where a command costs some hundreds.
   std::vector<Command> commands;
-  // The script in its order: which of the commands, on which line.
+  // The script in its order: which of the commands, and the low 32 bits of its line (LineOf
+  // gives the whole number).
   struct Step {
     std::uint32_t command = 0;
-    int line = 0;
+    std::uint32_t lineLow = 0;
   };
   std::vector<Step> steps;
+  // The index of the step at which the line numbers pass each multiple of 2^32, in order.
+  std::vector<std::size_t> lineWraps;
   std::vector<Problem> problems;  // in line order
+
+  // Appends a step; lines come in increasing order.
+  void AddStep(std::uint32_t command, LineNumber line);
+  LineNumber LineOf(std::size_t step) const;
 };
 
-// `text` in single quotes for a message, safe to print: control characters, a byte-order mark
-// and bytes that are not UTF-8 escaped visibly (\r, \x00, \u{FEFF}, \xFF), a backslash doubled,
-// and a text of more than kQuotedLength characters cut there with "…".
+// `text` in single quotes for a message, safe to print: control characters, bidirectional
+// controls, a byte-order mark and bytes that are not UTF-8 escaped visibly (\r, \x00,
+// \u{202E}, \u{FEFF}, \xFF), a backslash doubled, and a text of more than kQuotedLength
+// characters cut there with "…".
 inline constexpr int kQuotedLength = 40;
 std::string Quoted(std::string_view text);
 
@@ -66,26 +81,36 @@ std::string Quoted(std::string_view text);
 std::string Escaped(std::string_view text);
 
 // The number of the first line that is not valid UTF-8, if any.
-std::optional<int> FirstNonUtf8Line(std::string_view text);
+std::optional<LineNumber> FirstNonUtf8Line(std::string_view text);
 
-// Splits the text into commands and checks what needs no window: the command words, the
-// number of words, the milliseconds of `wait`. Lines of the same text share one command.
+// Splits the text into commands and checks what needs no window: the length of a line, the
+// command words, the number of words, the milliseconds of `wait`. Lines of the same text share
+// one command; a line too long is the last one read.
 Script ParseScript(std::string_view text);
 
 // The same, fed one line at a time as the text is read, so that the whole text need never be
 // held: the UTF-8 check and the parse go line by line.
 class ScriptParser {
  public:
+  ScriptParser() = default;
+  // Counts on from `linesBefore` lines already read elsewhere.
+  explicit ScriptParser(LineNumber linesBefore) : line_(linesBefore) {}
   // One line, without its '\n'.
   void AddLine(std::string_view text);
+  // One line longer than kMaxLineBytes, of which the reader kept no more than that: a problem
+  // of the script, and the last line parsed.
+  void AddLongLine();
   // The first line that is not UTF-8; from there on lines are no longer parsed.
-  std::optional<int> NonUtf8Line() const { return nonUtf8Line_; }
+  std::optional<LineNumber> NonUtf8Line() const { return nonUtf8Line_; }
+  // Whether further lines would be ignored: after one that is not UTF-8 or too long.
+  bool Stopped() const { return stopped_; }
   Script Finish() { return std::move(script_); }
 
  private:
   Script script_;
-  int line_ = 0;
-  std::optional<int> nonUtf8Line_;
+  LineNumber line_ = 0;
+  std::optional<LineNumber> nonUtf8Line_;
+  bool stopped_ = false;
   // The lines seen so far that made a command, and which command; found by a view.
   struct TextHash {
     using is_transparent = void;

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "tools/replay/pictures.h"
+#include "tools/replay/runner.h"
 #include "vcl/rtl.h"
 
 namespace veltora::replay {
@@ -36,10 +37,11 @@ std::optional<vcl::TDateTime> ParseStartTime(std::string_view text);
 using StartUp = std::function<int()>;
 
 // The whole tool, returning its exit status: 0 when the script ran to its end or the main
-// window was closed, 2 for a bad command line or script, 1 for any other failure.
-// `makePictures` is what --pictures draws with; without it the option fails.
+// window was closed, 2 for a bad command line or script, 1 for any other failure (out of
+// memory included). `makePictures` is what --pictures draws with; without it the option fails.
 int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& out,
-            std::ostream& err, const StartUp& startUp, const MakePictureBackend& makePictures = {});
+            std::ostream& err, const StartUp& startUp, const MakePictureBackend& makePictures = {},
+            RunLimits limits = {});
 
 // Whether the command line is a good one with --pictures.
 bool AsksForPictures(std::span<const std::string> args);

@@ -9,16 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string_view>
 
 #include "vcl/application.h"
 #include "vcl/controls.h"
 #include "vcl/qt/key_delivery.h"
 #include "vcl/qt/look.h"
-#include "vcl/qt/pace_probe.h"
 #include "vcl/qt/precise_wake.h"
 #include "vcl/qt/widget_classes.h"
 #include "vcl/qt/widgets.h"
+#include "vcl/show/rules.h"
 
 namespace vcl::qt {
 namespace {
@@ -123,16 +124,11 @@ FormWindow* WindowOfForm(const TForm& form) {
   return dynamic_cast<FormWindow*>(WidgetOf(form));
 }
 
-void BuildControls(const TControl& container, QWidget& parentWidget, PaceProbe* probe) {
-  for (TControl* child : container.Controls()) {
-    std::unique_ptr<WidgetPeerBase> peer = BackendWidgetClasses().MakePeer(*child, parentWidget);
-    QWidget* widget = peer != nullptr ? peer->Widget() : nullptr;
-    if (probe != nullptr && peer != nullptr) {
-      peer = probe->Watch(*child, std::move(peer));
-    }
-    child->SetPeer(std::move(peer));
-    BuildControls(*child, widget != nullptr ? *widget : parentWidget, probe);
-  }
+void BuildControls(const TForm& form, FormWindow& window) {
+  show::BuildControls(BackendWidgetClasses(), form, static_cast<QWidget*>(&window),
+                      [](const WidgetPeerBase& peer, QWidget* parent) {
+                        return peer.Widget() != nullptr ? peer.Widget() : parent;
+                      });
 }
 
 // The form's tab stops in the order the Tab key visits them: within a container by TabOrder,
@@ -186,15 +182,15 @@ std::optional<std::string> MissingDisplay(int argc, char** argv) {
 
 namespace {
 const WidgetPeerBase* PeerOf(const TComponent& component) {
-  const TForm* form = component.OwnerForm();
-  if (component.Peer() == nullptr && form != nullptr && form != &component) {
-    if (FormWindow* window = WindowOfForm(*form)) {
-      window->EnsureControls();
-    }
-  }
   return dynamic_cast<const WidgetPeerBase*>(component.Peer());
 }
 }  // namespace
+
+void MakeControls(const TForm& form) {
+  if (FormWindow* window = WindowOfForm(form)) {
+    window->EnsureControls();
+  }
+}
 
 QWidget* WidgetOf(const TComponent& component) {
   const WidgetPeerBase* peer = PeerOf(component);
@@ -217,8 +213,7 @@ QRect PlaceInWindow(const TControl& control) {
 
 QtBackend::QtBackend(int& argc, char** argv) {
   if (const auto reason = MissingDisplay(argc, argv)) {
-    std::fprintf(stderr, "cannot open a display: %s\n", reason->c_str());
-    std::exit(1);
+    throw std::runtime_error("cannot open a display: " + *reason);
   }
   app_ = OpenApplication(argc, argv);
   // One style and its own palette, so the game looks the same on every desktop.
@@ -228,14 +223,10 @@ QtBackend::QtBackend(int& argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   DeliverKeysToForms(*app_);
   wake_ = std::make_unique<PreciseWake>([this] { Wake(); });
-  probe_ = PaceProbe::FromEnvironment([this](Millis t) { return clock_.MonotonicNanosAt(t); });
 }
 
 QtBackend::~QtBackend() {
   wake_.reset();
-  if (probe_ && Application != nullptr) {
-    Application->Timers().SetTickObserver(nullptr);
-  }
   // Forms still alive give their widgets back before the QApplication goes.
   DestroyWindows();
 }
@@ -247,7 +238,7 @@ void QtBackend::FormCreated(TForm& form) {
     // Owned by the title window: no task-bar entry of its own, kept above its owner.
     owner = WidgetOf(*mainForm);
   }
-  auto* window = new FormWindow(form, owner, [this](TForm& activated) {
+  auto* window = new FormWindow(form, owner, repaints_, [this](TForm& activated) {
     if (Application != nullptr && Application->FrontForm() != &activated) {
       followingActivation_ = true;
       Application->BringToFront(activated);
@@ -255,21 +246,15 @@ void QtBackend::FormCreated(TForm& form) {
     }
   });
   form.SetPeer(std::make_unique<WidgetPeer<FormWindow>>(window));
-  window->SetControlsBuilder([this, &form](FormWindow& built) {
-    BuildControls(form, built, probe_.get());
+  window->SetControlsBuilder([&form](FormWindow& built) {
+    BuildControls(form, built);
     std::vector<QWidget*> stops;
     CollectTabStops(form, stops);
     for (std::size_t i = 1; i < stops.size(); ++i) {
       QWidget::setTabOrder(stops[i - 1], stops[i]);
     }
-    if (probe_) {
-      probe_->WindowCreated(form, built);
-    }
   });
   windows_.emplace_back(window);
-  if (probe_ && Application != nullptr) {
-    Application->Timers().SetTickObserver(probe_.get());
-  }
 }
 
 void QtBackend::FormShown(TForm& form) {
@@ -280,9 +265,6 @@ void QtBackend::FormShown(TForm& form) {
     window->show();
     window->raise();
     window->activateWindow();
-    if (probe_) {
-      probe_->WindowShown(form, *window);
-    }
   }
 }
 
@@ -327,12 +309,8 @@ void QtBackend::TimersChanged() {
 void QtBackend::Wake() {
   armedFor_.reset();
   if (Application != nullptr) {
-    // Only what is due now: ticks that fall due while these run wait for the next wake-up,
-    // so painting gets its turn in between.
-    const Millis now = clock_.Now();
-    const RepaintBatch batch;
-    while (Application->Timers().FireNext(now)) {
-    }
+    const RepaintBatch batch(repaints_);
+    Application->Timers().FireDue(clock_.Now());
   }
   TimersChanged();
 }
@@ -354,18 +332,9 @@ void QtBackend::Quit() {
   QCoreApplication::exit(0);
 }
 
-QWidget* QtBackend::BoxOwner() const {
-  if (Application == nullptr) {
-    return nullptr;
-  }
-  for (const TForm* form : {Application->FrontForm(), Application->MainForm()}) {
-    if (form != nullptr) {
-      if (QWidget* window = WidgetOf(*form); window != nullptr && window->isVisible()) {
-        return window;
-      }
-    }
-  }
-  return nullptr;
+QWidget* BoxOwner() {
+  const TForm* owner = Application != nullptr ? show::BoxOwner(*Application) : nullptr;
+  return owner != nullptr ? WidgetOf(*owner) : nullptr;
 }
 
 void QtBackend::RunMessageBox(const std::string& text) {
@@ -383,11 +352,11 @@ void QtBackend::RunModalBox(QMessageBox::Icon icon, const std::string& text) {
   box.setWindowModality(Qt::ApplicationModal);
   // What the handler that opens the box has changed shows behind it, and while it is open
   // the windows repaint as changes come.
-  const int batch = RepaintBatch::SettleAndSuspend();
+  const int batch = repaints_.SettleAndSuspend();
   // The timers go on ticking inside the box's own loop.
   TimersChanged();
   box.exec();
-  RepaintBatch::Resume(batch);
+  repaints_.Resume(batch);
 }
 
 void QtBackend::DestroyWindows() {

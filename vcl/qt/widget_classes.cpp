@@ -35,6 +35,7 @@ const WidgetClasses& BackendWidgetClasses() {
     classes.Register<TPanel, PanelWidget, DrawnPanel>();
     classes.Register<TLabel, DrawnLabel>();
     classes.Register<TButton, ButtonWidget>();
+    classes.Register<TListBox, ListWidget>();
     // TEdit: the game's edits hold its state and are never shown.
     return classes;
   }();

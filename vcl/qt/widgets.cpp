@@ -503,4 +503,52 @@ void ButtonWidget::Sync(const PropertyBase& changed) {
   }
 }
 
+ListWidget::ListWidget(TListBox& list, QWidget* parent) : QListWidget(parent), list_(&list) {
+  setFocusPolicy(list.TabStop ? Qt::StrongFocus : Qt::NoFocus);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setFont(QtFont(list.Font));
+  ShowItems();
+  setGeometry(list.Left, list.Top, list.Width, list.Height);
+  setVisible(list.Visible);
+  connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (list_ != nullptr && !showing_ && row >= 0) {
+      list_->Select(row);
+    }
+  });
+  connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    if (list_ != nullptr && item != nullptr) {
+      list_->Activate(row(item));
+    }
+  });
+}
+
+void ListWidget::ShowItems() {
+  showing_ = true;
+  clear();
+  for (const std::string& line : list_->Items.get()) {
+    addItem(ToQString(line));
+  }
+  showing_ = false;
+  ShowSelection();
+}
+
+void ListWidget::ShowSelection() {
+  showing_ = true;
+  setCurrentRow(list_->ItemIndex);
+  showing_ = false;
+}
+
+void ListWidget::Sync(const PropertyBase& changed) {
+  if (list_ == nullptr || SyncPlacement(*this, *list_, changed)) {
+    return;
+  }
+  if (changed.Is(list_->Items)) {
+    ShowItems();
+  } else if (changed.Is(list_->ItemIndex)) {
+    ShowSelection();
+  } else if (ChangesTextSize(list_->Font, changed)) {
+    setFont(QtFont(list_->Font));
+  }
+}
+
 }  // namespace vcl::qt

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -240,6 +241,20 @@ class ButtonWidget : public QPushButton {
  private:
   void ApplyFont();
   TButton* button_;
+};
+
+// A list box: Qt's list of lines, its selection the component's ItemIndex both ways.
+class ListWidget : public QListWidget {
+ public:
+  ListWidget(TListBox& list, QWidget* parent);
+  void Sync(const PropertyBase& changed);
+  void Detach() { list_ = nullptr; }
+
+ private:
+  void ShowItems();
+  void ShowSelection();
+  TListBox* list_;
+  bool showing_ = false;  // set while the widget follows the component, not the user
 };
 
 // A panel's looks in `area`: its colour, the raised bevel, the caption centred.

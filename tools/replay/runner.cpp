@@ -53,7 +53,7 @@ void Runner::OpenBox(const std::string& text) {
 }
 
 void Runner::Stop(const std::string& reason) {
-  EndWith(Outcome::Limited, reason);
+  EndWith(Outcome::Limited, std::to_string(CurrentLine()) + ": " + reason);
 }
 
 int Runner::CurrentLine() const {

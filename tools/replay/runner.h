@@ -55,7 +55,7 @@ class Runner {
   std::function<void(const std::string& text)> onBoxOpened;
   std::function<void(const std::string& text)> onBoxClosed;
 
-  // Ends the run here with a limit of the caller's: `reason` goes to the error stream, the
+  // Ends the run here with a limit of the caller's: "LINE: reason" goes to the error stream, the
   // outcome is Limited, and nothing more runs or fires.
   void Stop(const std::string& reason);
 

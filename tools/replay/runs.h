@@ -18,6 +18,7 @@ struct FinishedRun {
   long long distance = 0;  // lblmetru at the tick that ended the run
   std::string ended;       // "YYYY-MM-DDTHH:MM:SS", the Now of that tick
   bool centre = false;     // the centre-star mode was on during the run
+  bool operator==(const FinishedRun&) const = default;
 };
 
 struct RunsOptions {

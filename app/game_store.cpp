@@ -363,6 +363,11 @@ GameReading ReadGame(std::string_view text, const RunReader& readRuns) {
     }
   }
   FoundRuns found = readRuns(text);
+  if (found.status < 0) {
+    reading.problem = "cannot be replayed now: " + found.error;
+    reading.unread = true;
+    return reading;
+  }
   if (found.status != 0) {
     reading.problem = "damaged: " + found.error;
     return reading;
@@ -606,6 +611,11 @@ std::vector<StoredRun> BestRuns(const fs::path& folder, const fs::path& index,
       changed = true;
       const auto text = ReadWhole(path);
       GameReading reading = text ? ReadGame(*text, readRuns) : GameReading{"cannot be read", {}};
+      if (reading.unread) {
+        warnings << "veltora: left out " << TerminalSafe(path.string()) << ": "
+                 << TerminalSafe(reading.problem) << '\n';
+        continue;
+      }
       game.problem = std::move(reading.problem);
       std::sort(reading.runs.begin(), reading.runs.end(), Better);
       reading.runs.resize(std::min(reading.runs.size(), count));

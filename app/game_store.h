@@ -67,7 +67,9 @@ struct FoundRun {
   bool centre = false;
 };
 struct FoundRuns {
-  int status = 0;  // 0: replayed; otherwise the recording is not a sound one
+  // 0: replayed; -1: the replay could not be run now (the file is not to blame);
+  // otherwise the recording is not a sound one.
+  int status = 0;
   std::string error;
   std::vector<FoundRun> runs;
 };
@@ -89,6 +91,7 @@ struct StoredRun {
 struct GameReading {
   std::string problem;
   std::vector<StoredRun> runs;
+  bool unread = false;  // the replay could not be run: try again next time
 };
 // Reads a game file's text: the header, every line up to the last complete one, and the runs.
 GameReading ReadGame(std::string_view text, const RunReader& readRuns);

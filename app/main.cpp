@@ -15,6 +15,7 @@
 #include "app/game_store.h"
 #include "app/runs_helper.h"
 #include "app/startup.h"
+#include "app/watch.h"
 #include "forms/game2/game2.h"
 #include "vcl/application.h"
 #include "vcl/qt/key_delivery.h"
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
   const auto options = veltora::ReadGameOptions(args, std::cerr);
   if (!options) {
     return 2;
+  }
+  if (options->watch) {
+    return veltora::WatchRecordedGame(argc, argv, *options->watch, options->speed, std::cerr);
   }
   const std::string program = ThisProgram(argv[0]);
   vcl::qt::QtBackend backend(argc, argv);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <ostream>
 
-#include "forms/best/best.h"
 #include "vcl/vcl.h"
 
 namespace veltora {
@@ -30,12 +29,9 @@ std::string BestRunLine(int rank, const StoredRun& run) {
   return line;
 }
 
-void OpenBestRuns(const std::filesystem::path& folder, const RunReader& readRuns,
-                  const WatchGame& watch, std::ostream& warnings) {
+Tfrmbest& OpenBestRuns(const std::filesystem::path& folder, const RunReader& readRuns,
+                       const WatchGame& watch, std::ostream& warnings) {
   using vcl::Application;
-  if (Application == nullptr) {
-    return;
-  }
   if (frmbest == nullptr) {
     Application->CreateOuterForm(frmbest);
   }
@@ -54,6 +50,7 @@ void OpenBestRuns(const std::filesystem::path& folder, const RunReader& readRuns
     }
   };
   frmbest->Show();
+  return *frmbest;
 }
 
 bool StartWatcher(const std::string& program, const std::filesystem::path& file) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/game_store.h"
+#include "forms/best/best.h"
 
 namespace veltora {
 
@@ -18,9 +19,10 @@ using WatchGame = std::function<void(const std::filesystem::path& file)>;
 
 // Opens the best-runs window (made at the first call, beside the game's windows and out of
 // their order), its list read afresh from `folder` through `readRuns`; the watch button hands
-// the selected run's game to `watch`. Skipped files are warned of on `warnings`.
-void OpenBestRuns(const std::filesystem::path& folder, const RunReader& readRuns,
-                  const WatchGame& watch, std::ostream& warnings);
+// the selected run's game to `watch`. Skipped files are warned of on `warnings`. Needs the
+// running application.
+Tfrmbest& OpenBestRuns(const std::filesystem::path& folder, const RunReader& readRuns,
+                       const WatchGame& watch, std::ostream& warnings);
 
 // Starts `program --watch FILE` on its own, not waited for: the watcher outlives nothing of
 // this process. False when it could not be started.

@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <ostream>
 
 #include "vcl/vcl.h"
@@ -12,6 +11,17 @@ namespace veltora {
 namespace {
 
 Tfrmbest* frmbest = nullptr;
+
+// Digits padded on the left with figure spaces, as wide as a digit in the list's font, so
+// that the columns line up.
+std::string RightAligned(const std::string& digits, std::size_t width) {
+  constexpr std::string_view kFigureSpace = "\u2007";
+  std::string padded;
+  for (std::size_t i = digits.size(); i < width; ++i) {
+    padded += kFigureSpace;
+  }
+  return padded + digits;
+}
 
 }  // namespace
 
@@ -23,10 +33,10 @@ std::string BestRunLine(int rank, const StoredRun& run) {
     when[7] = '/';
     when[10] = ' ';
   }
-  char line[160];
-  std::snprintf(line, sizeof line, "%2d位 %6lldm  %s %3lld:%02lld", rank, run.distance,
-                when.c_str(), run.seconds / 60, run.seconds % 60);
-  return line;
+  return RightAligned(std::to_string(rank), 2) + "位 " +
+         RightAligned(std::to_string(run.distance), 6) + "m  " + when + "  " +
+         RightAligned(std::to_string(run.seconds / 60), 3) + ":" +
+         (run.seconds % 60 < 10 ? "0" : "") + std::to_string(run.seconds % 60);
 }
 
 Tfrmbest& OpenBestRuns(const std::filesystem::path& folder, const RunReader& readRuns,

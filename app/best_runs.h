@@ -10,8 +10,8 @@
 
 namespace veltora {
 
-// A line of the list: rank, distance, the date and time the run ended, its duration.
-//   " 1位   1234m  2026/12/26 14:03:30   1:05"
+// A line of the list: rank, distance, the date and time the run ended, its duration, the
+// numbers padded with figure spaces (here '_'): "_1位 __1234m  2026/12/26 14:03:30  __1:05".
 std::string BestRunLine(int rank, const StoredRun& run);
 
 // Watches a game's file: what the watch button does with the run it chose.

@@ -1,5 +1,6 @@
 #include "app/game_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -447,6 +448,31 @@ std::optional<std::string> NameOfWord(std::string_view word) {
 //   G SIZE MODIFIED NAME [PROBLEM...]
 //   R DISTANCE ENDED SECONDS CENTRE NUMBER     (the runs of the G line before)
 // Nothing when it is not one: then it is rebuilt.
+// The space-separated words of an index line, read one after the other.
+class Fields {
+ public:
+  explicit Fields(std::string_view line) : rest_(line) {}
+  bool Word(std::string_view& word) {
+    const std::size_t space = rest_.find(' ');
+    word = rest_.substr(0, space);
+    rest_.remove_prefix(space == std::string_view::npos ? rest_.size() : space + 1);
+    return !word.empty();
+  }
+  template <class T>
+  bool Number(T& value) {
+    std::string_view word;
+    if (!Word(word)) {
+      return false;
+    }
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return error == std::errc() && end == word.data() + word.size();
+  }
+  std::string_view Rest() const { return rest_; }
+
+ private:
+  std::string_view rest_;
+};
+
 std::optional<std::map<std::string, IndexedGame>> ParseIndex(std::string_view text) {
   std::map<std::string, IndexedGame> games;
   if (!text.starts_with(kIndexHeader) || !text.ends_with('\n')) {
@@ -455,33 +481,34 @@ std::optional<std::map<std::string, IndexedGame>> ParseIndex(std::string_view te
   IndexedGame* current = nullptr;
   std::string currentName;
   std::size_t from = text.find('\n') + 1;
-  std::istringstream fields;
   while (from < text.size()) {
     const std::size_t newline = text.find('\n', from);
     const std::string_view line = text.substr(from, newline - from);
     from = newline + 1;
-    fields.clear();
-    fields.str(std::string(line.substr(std::min<std::size_t>(2, line.size()))));
+    Fields fields(line.substr(std::min<std::size_t>(2, line.size())));
     if (line.starts_with("G ")) {
       IndexedGame game;
-      std::string word;
-      if (!(fields >> game.size >> game.modified >> word)) {
+      std::string_view word;
+      if (!fields.Number(game.size) || !fields.Number(game.modified) || !fields.Word(word)) {
         return std::nullopt;
       }
-      std::getline(fields >> std::ws, game.problem);
+      game.problem = std::string(fields.Rest());
       auto name = NameOfWord(word);
       if (!name) {
         return std::nullopt;
       }
-      current = &games[*name];
+      currentName = std::move(*name);
+      current = &games[currentName];
       *current = std::move(game);
-      currentName = *name;
     } else if (line.starts_with("R ") && current != nullptr) {
       StoredRun run;
+      std::string_view ended;
       int centre = 0;
-      if (!(fields >> run.distance >> run.ended >> run.seconds >> centre >> run.number)) {
+      if (!fields.Number(run.distance) || !fields.Word(ended) || !fields.Number(run.seconds) ||
+          !fields.Number(centre) || !fields.Number(run.number) || !fields.Rest().empty()) {
         return std::nullopt;
       }
+      run.ended = std::string(ended);
       run.centre = centre != 0;
       run.file = currentName;
       current->runs.push_back(std::move(run));
@@ -585,20 +612,30 @@ std::vector<StoredRun> BestRuns(const fs::path& folder, const fs::path& index,
   }
   std::map<std::string, IndexedGame> games;
   bool changed = false;
-  std::vector<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    names.push_back(entry->path().filename().string());
+  // Each file's name, size and time, read through the folder's own descriptor.
+  struct Listed {
+    std::string name;
+    struct stat info;
+  };
+  std::vector<Listed> listed;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      Listed file{entry->d_name, {}};
+      if (file.name != "." && file.name != ".." &&
+          ::fstatat(::dirfd(dir), entry->d_name, &file.info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(file.info.st_mode)) {
+        listed.push_back(std::move(file));
+      }
+    }
+    ::closedir(dir);
   }
   // In the order of their names, so that the warnings come in the same order every time.
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+  std::sort(listed.begin(), listed.end(),
+            [](const Listed& a, const Listed& b) { return a.name < b.name; });
+  for (const Listed& file : listed) {
+    const std::string& name = file.name;
+    const struct stat& info = file.info;
     const fs::path path = folder / name;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-      continue;
-    }
     IndexedGame game;
     game.size = static_cast<std::uintmax_t>(info.st_size);
     game.modified =

@@ -2,6 +2,7 @@
 // the application object, and the start-up every backend shares.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <iostream>
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
     QCoreApplication::instance()->installEventFilter(
         new BestRunsKey(QCoreApplication::instance(), openBest));
     if (options->best) {
-      openBest();
+      // Once the loop runs, after the title window is shown: the list opens in front of it.
+      QTimer::singleShot(0, QCoreApplication::instance(), openBest);
     }
   });
 }

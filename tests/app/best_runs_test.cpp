@@ -39,6 +39,15 @@ std::string Answer(const std::string& requests) {
   return out.str();
 }
 
+// A list line written with '_' for each figure space that pads a number.
+std::string Line(std::string_view shown) {
+  std::string line;
+  for (const char c : shown) {
+    line += c == '_' ? std::string("\u2007") : std::string(1, c);
+  }
+  return line;
+}
+
 std::string Request(const std::string& text) {
   return std::to_string(text.size()) + "\n" + text;
 }
@@ -109,9 +118,9 @@ TEST_F(BestRunsWindow, ListsTheRunsBestFirstAndWatchesTheChosenOne) {
       warnings);
 
   EXPECT_EQ(window.lstkiroku->Items.get(),
-            (vcl::TStrings{" 1位     49m  2026/12/26 14:03:47   0:05",
-                           " 2位     49m  2026/12/26 14:04:22   0:05",
-                           " 3位     44m  2026/12/26 14:03:13   0:04"}));
+            (vcl::TStrings{Line("_1位 ____49m  2026/12/26 14:03:47  __0:05"),
+                           Line("_2位 ____49m  2026/12/26 14:04:22  __0:05"),
+                           Line("_3位 ____44m  2026/12/26 14:03:13  __0:04")}));
   EXPECT_EQ(window.lstkiroku->ItemIndex, 0);
   EXPECT_EQ(window.Caption.get(), "記録一覧");
   EXPECT_TRUE(window.Visible);
@@ -158,8 +167,8 @@ TEST_F(BestRunsWindow, TenThousandGames) {
     Tfrmbest& window = veltora::OpenBestRuns(games_, fake, {}, warnings);
     const vcl::TStrings& lines = window.lstkiroku->Items.get();
     ASSERT_EQ(lines.size(), 10u);
-    EXPECT_EQ(lines.front(), " 1位   9999m  2026/12/26 14:03:08   0:01");
-    EXPECT_EQ(lines.back(), "10位   9990m  2026/12/26 14:03:08   0:01");
+    EXPECT_EQ(lines.front(), Line("_1位 __9999m  2026/12/26 14:03:08  __0:01"));
+    EXPECT_EQ(lines.back(), Line("10位 __9990m  2026/12/26 14:03:08  __0:01"));
   }
   // The second opening read the index, not the games.
   EXPECT_EQ(replays, kGames);

@@ -77,6 +77,10 @@ int main(int argc, char** argv) {
   if (!options) {
     return 2;
   }
+  if (const auto reason = vcl::qt::MissingDisplay(argc, argv)) {
+    std::cerr << "cannot open a display: " << *reason << '\n';
+    return 1;
+  }
   if (options->watch) {
     return veltora::WatchRecordedGame(argc, argv, *options->watch, options->speed, std::cerr);
   }

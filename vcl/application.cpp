@@ -114,6 +114,7 @@ void TApplication::HandleException(const std::string& message) {
     bool& open;
     ~CloseOnExit() { open = false; }
   } closeOnExit{exceptionBoxOpen_};
+  const TimerQueue::ModalPause pause(timers_);
   backend_.ShowExceptionBox(message);
 }
 
@@ -148,6 +149,7 @@ void TApplication::RunMessageBox(const std::string& text) {
     std::vector<std::string>& boxes;
     ~PopOnExit() { boxes.pop_back(); }
   } pop{messageBoxes_};
+  const TimerQueue::ModalPause pause(timers_);
   backend_.RunMessageBox(text);
 }
 

@@ -31,8 +31,8 @@ TListBox::TListBox(TForm* form) : TControl(form) {
 const ComponentClass& TPanel::StaticClass() {
   static const ComponentClass kClass =
       ComponentClass::Define<TPanel>("TPanel", &TControl::StaticClass())
-          .Publish("Caption", &TPanel::Caption)
-          .Publish("Color", &TPanel::Color)
+          .Publish("Caption", &TPanel::Caption, Shows::Text)
+          .Publish("Color", &TPanel::Color, Shows::Colour)
           .LayoutField("ParentBackground", &TPanel::ParentBackground)
           .LayoutField("ParentFont", &TPanel::ParentFont)
           .Font();
@@ -43,10 +43,10 @@ VCL_REGISTER_CLASS(TPanel)
 const ComponentClass& TLabel::StaticClass() {
   static const ComponentClass kClass =
       ComponentClass::Define<TLabel>("TLabel", &TControl::StaticClass())
-          .Publish("Caption", &TLabel::Caption)
-          .Publish("Color", &TLabel::Color, PropertyUse::NotDumped)
-          .Publish("AutoSize", &TLabel::AutoSize, PropertyUse::NotDumped)
-          .Publish("Transparent", &TLabel::Transparent, PropertyUse::NotDumped)
+          .Publish("Caption", &TLabel::Caption, Shows::Text)
+          .Publish("Color", &TLabel::Color, Shows::Colour, PropertyUse::NotDumped)
+          .Publish("AutoSize", &TLabel::AutoSize, Shows::Fit, PropertyUse::NotDumped)
+          .Publish("Transparent", &TLabel::Transparent, Shows::Nothing, PropertyUse::NotDumped)
           .LayoutField("ParentColor", &TLabel::ParentColor)
           .LayoutField("ParentFont", &TLabel::ParentFont)
           .Font();
@@ -57,7 +57,7 @@ VCL_REGISTER_CLASS(TLabel)
 const ComponentClass& TButton::StaticClass() {
   static const ComponentClass kClass =
       ComponentClass::Define<TButton>("TButton", &TControl::StaticClass())
-          .Publish("Caption", &TButton::Caption)
+          .Publish("Caption", &TButton::Caption, Shows::Text)
           .LayoutField("ParentFont", &TButton::ParentFont)
           .Event("OnClick", &TButton::OnClick)
           .Font();
@@ -68,7 +68,7 @@ VCL_REGISTER_CLASS(TButton)
 const ComponentClass& TEdit::StaticClass() {
   static const ComponentClass kClass =
       ComponentClass::Define<TEdit>("TEdit", &TControl::StaticClass())
-          .Publish("Text", &TEdit::Text);
+          .Publish("Text", &TEdit::Text, Shows::Nothing);
   return kClass;
 }
 VCL_REGISTER_CLASS(TEdit)
@@ -76,9 +76,10 @@ VCL_REGISTER_CLASS(TEdit)
 const ComponentClass& TListBox::StaticClass() {
   static const ComponentClass kClass =
       ComponentClass::Define<TListBox>("TListBox", &TControl::StaticClass())
-          .Publish("Items", &TListBox::Items)
-          .Publish("ItemIndex", &TListBox::ItemIndex)
-          .Publish("Color", &TListBox::Color, PropertyUse::NotDumped)
+          .Publish("Items", &TListBox::Items, Shows::Text)
+          // Which line is selected is part of the text the list shows.
+          .Publish("ItemIndex", &TListBox::ItemIndex, Shows::Text)
+          .Publish("Color", &TListBox::Color, Shows::Colour, PropertyUse::NotDumped)
           .LayoutField("ParentFont", &TListBox::ParentFont)
           .Event("OnClick", &TListBox::OnClick)
           .Event("OnDblClick", &TListBox::OnDblClick)

@@ -118,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Scenario{"EndOfRunBox", std::string(FORMS_SCRIPTS_DIR) + "/end_of_run_box.txt"},
                     Scenario{"ClosedByTheMainWindow",
                              "click Form1.Button1\ndump\nclose Form1\ndump\n", true},
-                    Scenario{"OkWithoutABox", "wait 600\ndump\nok\ndump\n", true}),
+                    Scenario{"OkWithoutABox", "wait 600\ndump\nok\ndump\n", true},
+                    // 1610612736 pt is 2^31 px: a pixel size that wrapped made Qt complain.
+                    Scenario{"AFontSizePastAnIntOfPixels",
+                             "set Form1.Label1.Font.Size 1610612736\nwait 100\ndump\n", true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Where each control of the game lies in its window's client area, from the layouts.

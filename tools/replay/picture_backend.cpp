@@ -132,7 +132,7 @@ class QtPictureBackend final : public PictureBackend {
     // Built as the front end builds its box, but shown without a loop of its own: the
     // script goes on inside the handler until its `ok`.
     QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
-                    vcl::qt::ToQString(text), QMessageBox::Ok, BoxOwner());
+                    vcl::qt::ToQString(text), QMessageBox::Ok, vcl::qt::BoxOwner());
     box.setTextFormat(Qt::PlainText);
     box.show();
     boxes_.push_back(&box);
@@ -164,17 +164,6 @@ class QtPictureBackend final : public PictureBackend {
   bool AllSaved() const override { return allSaved_; }
 
  private:
-  QWidget* BoxOwner() const {
-    for (const vcl::TForm* form : {vcl::Application->FrontForm(), vcl::Application->MainForm()}) {
-      if (form != nullptr) {
-        if (QWidget* window = vcl::qt::WidgetOf(*form); window != nullptr && window->isVisible()) {
-          return window;
-        }
-      }
-    }
-    return nullptr;
-  }
-
   // The window's client area as its backing store holds it. A window that looks as at the
   // dump before gets the same file without encoding it again.
   void Save(QWidget* window, const std::string& name) {

@@ -6,6 +6,7 @@
 
 #include "vcl/application.h"
 #include "vcl/controls.h"
+#include "vcl/show/rules.h"
 
 namespace veltora::replay {
 
@@ -156,12 +157,7 @@ void Runner::Wait(const Command& command, int line) {
   if (target > backend_.ClockEnd()) {
     return EndWith(Outcome::ClockEnded, std::to_string(line) + ": the clock would pass 9999-12-31");
   }
-  vcl::TimerQueue& timers = vcl::Application->Timers();
-  while (!Done() && timers.FireNext(target)) {
-  }
-  if (!Done()) {
-    backend_.TimerClock().AdvanceTo(target);
-  }
+  vcl::Application->Timers().FireUntil(target, [this] { return Done(); });
 }
 
 void Runner::Hold(const Command& command, int line) {
@@ -185,15 +181,16 @@ void Runner::Raise(const Command& command, int line) {
 }
 
 void Runner::Click(const Command& command, int line) {
-  if (!vcl::Application->OpenMessageBoxes().empty()) {
-    return Ignore(line, "a message box is open");
-  }
-  if (!command.window->Visible) {
-    return Ignore(line, command.form + " is not shown");
-  }
   auto& button = dynamic_cast<vcl::TButton&>(*command.component);
-  if (!button.Visible) {
-    return Ignore(line, command.form + "." + command.control + " is not visible");
+  if (const auto refusal = vcl::show::RefuseClick(*command.window, button)) {
+    switch (*refusal) {
+      case vcl::show::ClickRefusal::BoxOpen:
+        return Ignore(line, "a message box is open");
+      case vcl::show::ClickRefusal::WindowHidden:
+        return Ignore(line, command.form + " is not shown");
+      case vcl::show::ClickRefusal::ControlHidden:
+        return Ignore(line, command.form + "." + command.control + " is not visible");
+    }
   }
   // As a click on a real window: it comes to the front, then the handler runs.
   vcl::Application->BringToFront(*command.window);

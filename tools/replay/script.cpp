@@ -118,26 +118,6 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The value of a run of digits, or nothing above `limit`.
-std::optional<std::int64_t> DigitsValue(std::string_view digits, std::int64_t limit) {
-  if (!AllDigits(digits)) {
-    return std::nullopt;
-  }
-  std::int64_t value = 0;
-  for (char c : digits) {
-    value = value * 10 + (c - '0');
-    if (value > limit) {
-      return std::nullopt;
-    }
-  }
-  return value;
-}
-
 // Words separated by one or more spaces.
 std::vector<std::string_view> SplitWords(std::string_view text) {
   std::vector<std::string_view> words;
@@ -201,11 +181,14 @@ class LineParser {
       if (args.size() != 1) {
         return Fail(std::string(word) + " takes one number of milliseconds");
       }
-      if (args[0].size() > 15 || !AllDigits(args[0])) {
+      const std::optional<std::int64_t> ms =
+          args[0].size() <= 15 ? vcl::DigitsValue(args[0], std::numeric_limits<std::int64_t>::max())
+                               : std::nullopt;
+      if (!ms) {
         return Fail(Quoted(args[0]) + " is not a number of milliseconds (1 to 15 digits)");
       }
       command.kind = word == "wait" ? CommandKind::Wait : CommandKind::Hold;
-      command.ms = *DigitsValue(args[0], std::numeric_limits<std::int64_t>::max());
+      command.ms = *ms;
       // A late wake-up moves the clock on; one of no time says nothing.
       if (command.kind == CommandKind::Hold && command.ms == 0) {
         return Fail("hold takes at least 1 millisecond");

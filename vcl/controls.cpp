@@ -71,6 +71,11 @@ const ComponentClass& TEdit::StaticClass() {
 VCL_REGISTER_CLASS(TEdit)
 
 void TButton::Click() {
+  if (Application != nullptr) {
+    if (InputListener* input = Application->Input()) {
+      input->Clicked(*this);
+    }
+  }
   if (!OnClick) {
     return;
   }

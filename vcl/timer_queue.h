@@ -85,6 +85,7 @@ class TimerQueue {
   bool FireNext(Millis limit);
 
   void SetTickObserver(TickObserver* observer) { observer_ = observer; }
+  TickObserver* Observer() const { return observer_; }
 
  private:
   // Kept sorted by due time; entries due at the same time in the order they were scheduled.

@@ -249,6 +249,10 @@ void QtBackend::FormCreated(TForm& form) {
   }
   auto* window = new FormWindow(form, owner, [this](TForm& activated) {
     if (Application != nullptr && Application->FrontForm() != &activated) {
+      if (InputListener* input = Application->Input();
+          input != nullptr && activated.Visible && Application->OpenMessageBoxes().empty()) {
+        input->Raised(activated);
+      }
       followingActivation_ = true;
       Application->BringToFront(activated);
       followingActivation_ = false;

@@ -459,12 +459,18 @@ bool WebBackend::HandleInput(int box) {
         break;
       case page::InputKind::CloseBox:
         if (auto* form = dynamic_cast<TForm*>(component)) {
+          if (InputListener* input = Application->Input()) {
+            input->CloseBox(*form);
+          }
           Application->Dispatch([form] { form->Close(); });
         }
         break;
       case page::InputKind::Activated:
         if (auto* form = dynamic_cast<TForm*>(component);
             form != nullptr && Application->FrontForm() != form) {
+          if (InputListener* input = Application->Input(); input != nullptr && form->Visible) {
+            input->Raised(*form);
+          }
           Application->BringToFront(*form);
         }
         break;

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "app/startup.h"
 #include "app/version.h"
 #include "vcl/controls.h"
 #include "vcl/rtl.h"
@@ -36,6 +37,20 @@ std::string GameHeaderLine(vcl::TDateTime start) {
   return "game " + std::string(kVersion) + " " + vcl::FormatDateTime("yyyy-mm-ddThh:nn:ss", start) +
          "." + static_cast<char>('0' + ms / 100) + TwoDigits(ms % 100) + UtcOffsetText(start) +
          "\n";
+}
+
+int PlayRecorded(RecordingSink* sink) {
+  std::optional<Recorder> recorder;
+  const int status = RunGameWith([sink, &recorder] {
+    const vcl::TDateTime start = vcl::Application->WindowSystem().StartClock();
+    if (sink != nullptr) {
+      recorder.emplace(*vcl::Application, *sink, start);
+    }
+  });
+  if (recorder) {
+    recorder->Finish();
+  }
+  return status;
 }
 
 Recorder::Recorder(vcl::TApplication& application, RecordingSink& sink, vcl::TDateTime start)

@@ -16,6 +16,10 @@ namespace veltora {
 // millisecond, with its UTC offset.
 std::string GameHeaderLine(vcl::TDateTime start);
 
+// Plays the game from start-up to exit as veltora::RunGame does, its clock started once the
+// windows exist; with a sink, the game is recorded into it. Returns the program's status.
+int PlayRecorded(RecordingSink* sink);
+
 class Recorder final : public vcl::InputListener, public vcl::TickObserver {
  public:
   // Hears the application's input and ticks from now on (passing the ticks on to the

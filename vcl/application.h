@@ -28,7 +28,8 @@ void CheckGuiThread(const char* what);
 class TButton;
 
 // Hears the player's input as the backends deliver it, each before it acts, and the message
-// boxes as they open: the recorder's hook. Normal play without one costs a test of a null pointer per input.
+// boxes as they open: the recorder's hook. Normal play without one costs a test of a null pointer
+// per input.
 class InputListener {
  public:
   virtual ~InputListener() = default;

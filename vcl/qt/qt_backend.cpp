@@ -341,7 +341,19 @@ void QtBackend::Wake() {
   TimersChanged();
 }
 
+TDateTime QtBackend::StartClock() {
+  if (!clock_.Started()) {
+    clock_.Start();
+    start_ = SystemNow();
+    // What was armed during start-up counted from the clock's making.
+    armedFor_.reset();
+    TimersChanged();
+  }
+  return start_;
+}
+
 void QtBackend::RunMessageLoop() {
+  StartClock();
   if (!quitRequested_) {
     TimersChanged();
     QApplication::exec();

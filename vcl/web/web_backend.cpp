@@ -276,7 +276,12 @@ int PositionOf(const TForm& form) {
 BrowserClock::BrowserClock() : origin_(emscripten_get_now()) {}
 
 double BrowserClock::PreciseNow() const {
-  return emscripten_get_now() - origin_;
+  return started_ ? emscripten_get_now() - origin_ : 0.0;
+}
+
+void BrowserClock::Start() {
+  origin_ = emscripten_get_now();
+  started_ = true;
 }
 
 Millis BrowserClock::Now() const {
@@ -360,7 +365,16 @@ void WebBackend::FormRaised(TForm& form) {
   veltora_page_raise_window(IdOf(form));
 }
 
+TDateTime WebBackend::StartClock() {
+  if (!clock_.Started()) {
+    clock_.Start();
+    start_ = SystemNow();
+  }
+  return start_;
+}
+
 void WebBackend::RunMessageLoop() {
+  StartClock();
   while (!quitRequested_) {
     RunOnce(0);
   }

@@ -55,7 +55,9 @@ int PlayRecorded(RecordingSink* sink) {
 
 Recorder::Recorder(vcl::TApplication& application, RecordingSink& sink, vcl::TDateTime start)
     : application_(application), sink_(sink), passOn_(application.Timers().Observer()) {
-  sink_.Append(GameHeaderLine(start), false);
+  const std::string header = GameHeaderLine(start);
+  sink_.Append(header, false);
+  given_ = header.size();
   application_.SetInputListener(this);
   application_.Timers().SetTickObserver(this);
 }
@@ -189,6 +191,7 @@ void Recorder::Write(const char* command, vcl::Millis ms) {
 void Recorder::Flush(bool durable) {
   if (!pending_.empty() || durable) {
     sink_.Append(pending_, durable);
+    given_ += pending_.size();
     pending_.clear();
   }
 }

@@ -31,6 +31,8 @@ class Recorder final : public vcl::InputListener, public vcl::TickObserver {
 
   // The game is ending: what is left goes to the sink, durably.
   void Finish();
+  // How long the recording is so far, header included, given to the sink or not.
+  std::size_t RecordedBytes() const { return given_ + pending_.size(); }
 
   void Clicked(const vcl::TButton& button) override;
   void CloseBox(const vcl::TForm& form) override;
@@ -53,7 +55,8 @@ class Recorder final : public vcl::InputListener, public vcl::TickObserver {
   vcl::TApplication& application_;
   RecordingSink& sink_;
   vcl::TickObserver* passOn_;
-  std::string pending_;                // lines not yet given to the sink
+  std::string pending_;  // lines not yet given to the sink
+  std::size_t given_ = 0;
   vcl::Millis written_ = 0;            // the instant the lines written so far reach
   bool firedAtWritten_ = false;        // ticks fired at that instant, which a wait still owes
   std::optional<vcl::Millis> onTime_;  // the last instant after it whose ticks fired on time

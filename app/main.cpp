@@ -14,8 +14,8 @@
 #include "app/command_line.h"
 #include "app/desktop_identity.h"
 #include "app/game_store.h"
+#include "app/recorder.h"
 #include "app/runs_helper.h"
-#include "app/startup.h"
 #include "app/watch.h"
 #include "forms/game2/game2.h"
 #include "vcl/application.h"
@@ -100,7 +100,9 @@ int main(int argc, char** argv) {
         },
         std::cerr);
   };
-  return veltora::RunGameWith([&] {
+  // Every game is kept as it is played, each run for good once its record window opens.
+  veltora::GameFileSink sink(veltora::GamesFolder(), std::cerr);
+  return veltora::PlayRecorded(&sink, [&] {
     QCoreApplication::instance()->installEventFilter(
         new BestRunsKey(QCoreApplication::instance(), openBest));
     if (options->best) {

@@ -1,9 +1,11 @@
-// app/recording_sink.h (h19record writes it first; h19store implements a file sink)
+// Where a recorded game goes as it is played: the store's file on the desktop, the page's
+// database on the web.
 #pragma once
 
 #include <string_view>
 
 namespace veltora {
+
 class RecordingSink {
  public:
   virtual ~RecordingSink() = default;
@@ -11,4 +13,5 @@ class RecordingSink {
   // window has just opened (or the game is ending): write and fsync before returning.
   virtual void Append(std::string_view lines, bool durable) = 0;
 };
+
 }  // namespace veltora

@@ -150,7 +150,14 @@ void TApplication::RunMessageBox(const std::string& text) {
     ~PopOnExit() { boxes.pop_back(); }
   } pop{messageBoxes_};
   const TimerQueue::ModalPause pause(timers_);
+  if (inputListener_ != nullptr) {
+    inputListener_->BoxOpened(text);
+  }
   backend_.RunMessageBox(text);
+  // Closed by the player, unless the program is ending.
+  if (inputListener_ != nullptr && !terminated_) {
+    inputListener_->BoxDismissed(text);
+  }
 }
 
 void ShowMessage(const std::string& text) {

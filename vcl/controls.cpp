@@ -89,6 +89,11 @@ const ComponentClass& TListBox::StaticClass() {
 VCL_REGISTER_CLASS(TListBox)
 
 void TButton::Click() {
+  if (Application != nullptr) {
+    if (InputListener* input = Application->InputOn(OwnerForm())) {
+      input->Clicked(*this);
+    }
+  }
   if (!OnClick) {
     return;
   }

@@ -20,7 +20,11 @@ std::int64_t SteadyNanos() {
 
 SteadyClock::SteadyClock() : originNanos_(SteadyNanos()) {}
 Millis SteadyClock::Now() const {
-  return (SteadyNanos() - originNanos_) / 1'000'000;
+  return started_ ? (SteadyNanos() - originNanos_) / 1'000'000 : 0;
+}
+void SteadyClock::Start() {
+  originNanos_ = SteadyNanos();
+  started_ = true;
 }
 
 TimerQueue::TimerQueue(Clock& clock, TApplication* application)

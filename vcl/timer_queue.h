@@ -37,17 +37,21 @@ class VirtualClock final : public Clock {
   Millis now_ = 0;
 };
 
-// Milliseconds of the monotonic system clock since the clock was made.
+// Milliseconds of the monotonic system clock since Start: 0 until then, so that the
+// program's start-up happens at time 0, as on the virtual clock.
 class SteadyClock : public Clock {
  public:
   SteadyClock();
   Millis Now() const override;
   void AdvanceTo(Millis) override {}
+  void Start();
+  bool Started() const { return started_; }
   // The monotonic clock's reading (ns) at time `t` of this clock.
   std::int64_t MonotonicNanosAt(Millis t) const { return originNanos_ + t * 1'000'000; }
 
  private:
   std::int64_t originNanos_;
+  bool started_ = false;
 };
 
 // Told of every tick as it fires: the measuring tool's hook (bench/). Normal play sets none,
@@ -114,6 +118,7 @@ class TimerQueue {
   };
 
   void SetTickObserver(TickObserver* observer) { observer_ = observer; }
+  TickObserver* Observer() const { return observer_; }
 
  private:
   // Kept sorted by due time; entries due at the same time in the order they were scheduled.

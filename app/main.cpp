@@ -12,8 +12,12 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (const auto status = veltora::AnswerInfoOption(args, std::cout)) {
+  if (const auto status = veltora::AnswerInfoOption(args, std::cout, std::cerr)) {
     return *status;
+  }
+  if (const auto reason = vcl::qt::MissingDisplay(argc, argv)) {
+    std::cerr << "cannot open a display: " << *reason << '\n';
+    return 1;
   }
   vcl::qt::QtBackend backend(argc, argv);
   veltora::ApplyDesktopIdentity();

@@ -113,6 +113,7 @@ void TApplication::HandleException(const std::string& message) {
     bool& open;
     ~CloseOnExit() { open = false; }
   } closeOnExit{exceptionBoxOpen_};
+  const TimerQueue::ModalPause pause(timers_);
   backend_.ShowExceptionBox(message);
 }
 
@@ -146,7 +147,10 @@ void TApplication::RunMessageBox(const std::string& text) {
   if (inputListener_ != nullptr) {
     inputListener_->BoxOpened(text);
   }
-  backend_.RunMessageBox(text);
+  {
+    const TimerQueue::ModalPause pause(timers_);
+    backend_.RunMessageBox(text);
+  }
   // Closed by the player, unless the program is ending.
   if (inputListener_ != nullptr && !terminated_) {
     inputListener_->BoxDismissed(text);

@@ -2,7 +2,9 @@
 // neither has timers of its own, so the game ticks in the same order on screen and under test.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -74,9 +76,10 @@ class TimerQueue {
   TimerQueue(const TimerQueue&) = delete;
 
   Clock& TimeSource() const { return clock_; }
-  Millis Now() const { return clock_.Now(); }
+  // The clock's reading; inside an event (see FireDue), the event's one reading.
+  Millis Now() const { return inEvent_ ? eventNow_ : clock_.Now(); }
 
-  // Schedules the timer's tick at now + Interval (dropping any pending one); with an
+  // Schedules the timer's tick at Now() + Interval (dropping any pending one); with an
   // Interval of 0 it only drops the pending tick.
   void Arm(TTimer& timer);
   void Disarm(TTimer& timer);
@@ -84,9 +87,35 @@ class TimerQueue {
 
   std::optional<Millis> NextDue() const;
 
-  // Fires the earliest pending tick if it is due at or before `limit`: the clock moves to its
-  // due time, its successor is scheduled, then its OnTimer runs. False when none was due.
-  bool FireNext(Millis limit);
+  // Asked before each due tick, and only then: true stops the queue before that tick (the
+  // program quits, the replay script has ended, a limit on ticks is reached).
+  using StopTest = std::function<bool()>;
+
+  // One event of a message loop: fires, in order, every tick due at or before `now`, the
+  // clock's one reading for it. A tick's successor is due at its due time + Interval, or at
+  // now + Interval when that has passed already (a clock past a due tick: no burst after a
+  // stall); every Arm in its handler counts from `now`. Ticks that fall due while these run
+  // wait for the next event, so the toolkit gets its turn in between. A virtual clock moves
+  // to `now`. Returns how many ticks fired.
+  std::size_t FireDue(Millis now, const StopTest& stop = nullptr);
+  // Moves the virtual clock to `target` one due instant at a time, one FireDue each, then to
+  // `target` itself unless `stop` stopped a due tick (or a nested wait already took it further).
+  // Returns how many ticks fired.
+  std::size_t FireUntil(Millis target, const StopTest& stop = nullptr);
+  // Held while a modal box is open: what runs meanwhile (the box's own events, a replay
+  // script's commands) is no part of the event that opened it, and once the box is closed the
+  // rest of that event goes on with a new reading of the clock.
+  class ModalPause {
+   public:
+    explicit ModalPause(TimerQueue& queue);
+    ~ModalPause();
+    ModalPause(const ModalPause&) = delete;
+    ModalPause& operator=(const ModalPause&) = delete;
+
+   private:
+    TimerQueue& queue_;
+    bool pausedAnEvent_;
+  };
 
   void SetTickObserver(TickObserver* observer) { observer_ = observer; }
   TickObserver* Observer() const { return observer_; }
@@ -100,6 +129,8 @@ class TimerQueue {
   void Schedule(TTimer& timer, Millis due);
   void Remove(const TTimer& timer);
   void Changed() const;
+  void Fire(Pending tick);
+  Millis ClockNow() const { return virtualClock_ != nullptr ? virtualClock_->Now() : clock_.Now(); }
 
   Clock& clock_;
   // The same clock when it is the virtual one, which a tick then moves with calls made in
@@ -108,6 +139,8 @@ class TimerQueue {
   TApplication* application_;
   std::vector<Pending> pending_;
   TickObserver* observer_ = nullptr;
+  bool inEvent_ = false;
+  Millis eventNow_ = 0;
 };
 
 }  // namespace vcl

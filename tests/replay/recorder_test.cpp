@@ -89,10 +89,7 @@ class LiveGame {
 
   // One wake-up at `t`: every tick due by then fires, in order, with the clock at `t`.
   void Wake(vcl::Millis t) {
-    MoveTo(t);
-    vcl::TimerQueue& timers = vcl::Application->Timers();
-    while (!backend_->QuitRequested() && timers.FireNext(t)) {
-    }
+    vcl::Application->Timers().FireDue(t, [this] { return backend_->QuitRequested(); });
   }
 
   void NoteState() { dumps_ += veltora::replay::DumpState(*vcl::Application, backend_->Now()); }

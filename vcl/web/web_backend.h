@@ -70,6 +70,9 @@ class WebBackend : public Backend {
   void RunMessageBox(const std::string& text) override;
   void ShowExceptionBox(const std::string& message) override;
 
+  // The page element id for a component about to be shown.
+  int NextId(TComponent& component);
+
  private:
   // What a box's nested loop waits for; the message loop waits for nothing in particular.
   enum class BoxKind { Message, Error };
@@ -82,10 +85,6 @@ class WebBackend : public Backend {
 
   // The shown component of a page element's id, while the message loop runs.
   TComponent* ComponentOf(int id) const;
-  // The page element id for a component about to be shown.
-  int NextId(TComponent& component);
-  // Makes the elements and peers of the container's controls, and theirs.
-  void BuildControls(const TControl& container, int containerId, const std::string& formName);
 
   BrowserClock clock_;
   TDateTime start_ = SystemNow();  // LocalNow at the clock's time 0

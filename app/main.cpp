@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && args[0] == veltora::kListRunsOption) {
     return veltora::ServeRuns(std::cin, std::cout);
   }
-  if (const auto status = veltora::AnswerInfoOption(args, std::cout)) {
+  if (const auto status = veltora::AnswerInfoOption(args, std::cout, std::cerr)) {
     return *status;
   }
   const auto options = veltora::ReadGameOptions(args, std::cerr);

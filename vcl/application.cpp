@@ -149,11 +149,13 @@ void TApplication::RunMessageBox(const std::string& text) {
     std::vector<std::string>& boxes;
     ~PopOnExit() { boxes.pop_back(); }
   } pop{messageBoxes_};
-  const TimerQueue::ModalPause pause(timers_);
   if (inputListener_ != nullptr) {
     inputListener_->BoxOpened(text);
   }
-  backend_.RunMessageBox(text);
+  {
+    const TimerQueue::ModalPause pause(timers_);
+    backend_.RunMessageBox(text);
+  }
   // Closed by the player, unless the program is ending.
   if (inputListener_ != nullptr && !terminated_) {
     inputListener_->BoxDismissed(text);

@@ -85,7 +85,7 @@ std::size_t TimerQueue::FireDue(Millis now, const StopTest& stop) {
 
 std::size_t TimerQueue::FireUntil(Millis target, const StopTest& stop) {
   std::size_t fired = 0;
-  while (!(stop && stop())) {
+  for (;;) {
     const std::optional<Millis> due = NextDue();
     if (!due || *due > target) {
       if (virtualClock_ != nullptr) {
@@ -93,11 +93,14 @@ std::size_t TimerQueue::FireUntil(Millis target, const StopTest& stop) {
       } else {
         clock_.AdvanceTo(target);
       }
-      break;
+      return fired;
     }
-    fired += FireDue(std::max(*due, ClockNow()), stop);
+    const std::size_t ticks = FireDue(std::max(*due, ClockNow()), stop);
+    if (ticks == 0) {
+      return fired;  // the stop test ended it before a due tick: the clock stays
+    }
+    fired += ticks;
   }
-  return fired;
 }
 
 TimerQueue::ModalPause::ModalPause(TimerQueue& queue)

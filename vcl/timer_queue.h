@@ -87,8 +87,8 @@ class TimerQueue {
 
   std::optional<Millis> NextDue() const;
 
-  // Tells the queue to stop before the next tick of the running FireDue (the program quits,
-  // the replay script has ended).
+  // Asked before each due tick, and only then: true stops the queue before that tick (the
+  // program quits, the replay script has ended, a limit on ticks is reached).
   using StopTest = std::function<bool()>;
 
   // One event of a message loop: fires, in order, every tick due at or before `now`, the
@@ -99,7 +99,7 @@ class TimerQueue {
   // to `now`. Returns how many ticks fired.
   std::size_t FireDue(Millis now, const StopTest& stop = nullptr);
   // Moves the virtual clock to `target` one due instant at a time, one FireDue each, then to
-  // `target` itself unless `stop` said to stop (or a nested wait already took it further).
+  // `target` itself unless `stop` stopped a due tick (or a nested wait already took it further).
   // Returns how many ticks fired.
   std::size_t FireUntil(Millis target, const StopTest& stop = nullptr);
   // Held while a modal box is open: what runs meanwhile (the box's own events, a replay

@@ -89,9 +89,7 @@ class LiveGame {
 
   // One wake-up at `t`: every tick due by then fires, in order, with the clock at `t`.
   void Wake(vcl::Millis t) {
-    MoveTo(t);
-    vcl::TimerQueue& timers = vcl::Application->Timers();
-    timers.FireDue(t, [this] { return backend_->QuitRequested(); });
+    vcl::Application->Timers().FireDue(t, [this] { return backend_->QuitRequested(); });
   }
 
   void NoteState() { dumps_ += veltora::replay::DumpState(*vcl::Application, backend_->Now()); }

@@ -3,7 +3,8 @@
 # types them: three runs played (Return on "ゲームスタート", P, the end-of-run box and "戻る"),
 # the game closed; started again, B on the title window opens "記録一覧" over the three runs
 # kept (the index it wrote lists them), and Return on the list starts a watcher, whose
-# windows say "（再生中）"; the watcher's own close ends it alone.
+# windows say "（再生中）"; the watcher's own close ends it alone. Watched from the command line,
+# the game ends the watcher with its final close; a damaged file is refused.
 # usage: best_runs_under_xvfb.sh GAME_BINARY REPLAY_BINARY
 set -euo pipefail
 game=$(realpath "$1")
@@ -70,6 +71,15 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   [ "$(echo "$kept" | wc -l)" -eq 1 ] || fail "not one game kept: $kept"
   runs=$("$4" --runs "$3/veltora/games/$kept")
   [ "$(echo "$runs" | wc -l)" -eq 3 ] || fail "the kept game has not three runs: $runs"
+
+  step "watched to its end, 100 times faster: its final close ends the watcher"
+  timeout 60 "$1" --watch "$3/veltora/games/$kept" --speed 100 2>>"$2" ||
+    fail "the watcher did not end by itself with status 0"
+  printf "game 1.0.0.0 2026-12-26T14:03:07.250+09:00\nwait 1x\n" >"$3/damaged"
+  watched=0
+  "$1" --watch "$3/damaged" 2>"$3/damaged.err" || watched=$?
+  [ "$watched" -eq 1 ] && grep -q "^veltora: cannot watch .*damaged at line 2" "$3/damaged.err" ||
+    fail "a damaged file was watched ($watched): $(cat "$3/damaged.err")"
 
   step "started again, B on the title"
   start_game "$1" "$2"

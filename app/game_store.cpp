@@ -281,17 +281,24 @@ bool GameFileSink::Create(std::string_view header) {
   return false;
 }
 
-bool GameFileSink::WriteAll(std::string_view bytes) {
+int WriteFully(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) {
         continue;
       }
-      Fail(name_, errno);
-      return false;
+      return errno;
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+bool GameFileSink::WriteAll(std::string_view bytes) {
+  if (const int error = WriteFully(descriptor_, bytes); error != 0) {
+    Fail(name_, error);
+    return false;
   }
   return true;
 }
@@ -581,18 +588,7 @@ void WriteIndex(const fs::path& index, const std::string& text) {
   if (descriptor < 0) {
     return;  // a folder that refuses: the index is rebuilt next time
   }
-  std::string_view rest = text;
-  bool written = true;
-  while (!rest.empty() && written) {
-    const ssize_t n = ::write(descriptor, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    written = n > 0;
-    if (written) {
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+  const bool written = WriteFully(descriptor, text) == 0;
   ::close(descriptor);
   if (!written || ::rename(temporary.c_str(), index.c_str()) != 0) {
     ::unlink(temporary.c_str());

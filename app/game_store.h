@@ -25,6 +25,10 @@ std::filesystem::path GamesFolder();
 // backslash written as \xNN, so that a file's name cannot move the cursor or recolour.
 std::string TerminalSafe(std::string_view name);
 
+// Writes all of `bytes` to the descriptor, again after a short write or an interruption:
+// 0, or the errno of the write that failed.
+int WriteFully(int descriptor, std::string_view bytes);
+
 // One game's file. Created at the first Append (whose first line is the header: the file's
 // name comes from the header's start time) with O_EXCL and mode 0600, in a folder made with
 // mode 0700. Every Append is written at once; a durable one is also flushed to the disk

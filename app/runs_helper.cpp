@@ -128,18 +128,7 @@ FoundRuns RunsHelper::operator()(std::string_view text) {
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
   const std::string request = std::to_string(text.size()) + '\n' + std::string(text);
-  std::string_view rest = request;
-  bool sent = true;
-  while (!rest.empty() && sent) {
-    const ssize_t n = ::write(toChild_, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    sent = n > 0;
-    if (sent) {
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+  bool sent = WriteFully(toChild_, request) == 0;
   ::sigaction(SIGPIPE, &previous, nullptr);
   // The answer, up to its "." line.
   std::size_t end = std::string::npos;

@@ -137,7 +137,7 @@ class WatchBackend final : public replay::PictureBackend {
     QMessageBox box(
         QMessageBox::Information,
         QGuiApplication::applicationDisplayName() + vcl::qt::ToQString(std::string(kWatchingMark)),
-        vcl::qt::ToQString(text), QMessageBox::Ok, BoxOwner());
+        vcl::qt::ToQString(text), QMessageBox::Ok, vcl::qt::BoxOwner());
     box.setTextFormat(Qt::PlainText);
     box.show();
     HeadlessBackend::RunMessageBox(text);
@@ -147,17 +147,6 @@ class WatchBackend final : public replay::PictureBackend {
   bool AllSaved() const override { return true; }
 
  private:
-  static QWidget* BoxOwner() {
-    for (const vcl::TForm* form : {vcl::Application->FrontForm(), vcl::Application->MainForm()}) {
-      if (form != nullptr) {
-        if (QWidget* window = vcl::qt::WidgetOf(*form); window != nullptr && window->isVisible()) {
-          return window;
-        }
-      }
-    }
-    return nullptr;
-  }
-
   PacedClock paced_;
   std::unique_ptr<vcl::qt::QtBackend> view_;
   NoPlayerInput noInput_;

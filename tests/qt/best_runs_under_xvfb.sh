@@ -15,27 +15,10 @@ trap 'rm -rf "$data" "$log"' EXIT
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -u
-  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-  export XDG_RUNTIME_DIR=$(mktemp -d) XDG_DATA_HOME=$3
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "_NET_ACTIVE_WINDOW"; }
-  for _ in $(seq 600); do wm_ready && break; sleep 0.1; done
-  wm_ready || { echo "the window manager did not start" >&2; kill "$wm"; exit 1; }
-  step() { echo "step: $*"; }
-  shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
-  await() {
-    local want=$1 limit=$2
-    for _ in $(seq "$limit"); do
-      if [ "${want#!}" = "$want" ]; then shown "$want" && return 0
-      else shown "${want#!}" || return 0; fi
-      sleep 0.1
-    done
-    echo "timed out waiting for $want" >&2
-    return 1
-  }
-  fail() { echo "$*" >&2; kill "$game" 2>/dev/null; pkill_watchers; kill "$wm"; exit 1; }
-  pkill_watchers() { for w in $(pgrep -f -- "--watch $3" || true); do kill "$w"; done; }
+  export XDG_DATA_HOME=$3
+  . "$5"
+  fail() { echo "$*" >&2; kill "$game" 2>/dev/null; stop_watchers; kill "$wm"; exit 1; }
+  stop_watchers() { for w in $(pgrep -f -- "--watch $3" || true); do kill "$w"; done; }
   start_game() {
     (cd / && exec "$1") 2>>"$2" &
     game=$!
@@ -107,7 +90,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   kill "$wm"
   wait "$wm" 2>/dev/null
   true
-' _ "$game" "$log" "$data" "$replay"
+' _ "$game" "$log" "$data" "$replay" "$(dirname "$(realpath "$0")")/desktop_session.sh"
 
 if [ -s "$log" ]; then
   echo "the game wrote to standard error:" >&2

@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "app/runs_helper.h"
+#include "temp_folder.h"
 #include "vcl/headless/headless_backend.h"
 #include "vcl/vcl.h"
 
@@ -87,19 +88,13 @@ TEST(ReplayHelper, OneProgramAnswersGameAfterGame) {
   EXPECT_EQ(missing(kThreeRuns).status, -1);
 }
 
-class BestRunsWindow : public ::testing::Test {
+class BestRunsWindow : public TempFolder {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veltora-best-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    games_ = root_ / "games";
+    TempFolder::SetUp();
     fs::create_directories(games_);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  fs::path root_;
-  fs::path games_;
   vcl::headless::HeadlessBackend backend_;
   vcl::TApplication app_{backend_};
 };

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace fs = std::filesystem;
 using veltora::BestRuns;
 using veltora::FoundRun;
@@ -65,19 +67,8 @@ std::string RunLines(long long ms) {
   return "click frmMain.btnstart\nwait " + std::to_string(ms) + "\nraise frmkiroku\n";
 }
 
-class TempFolder : public ::testing::Test {
+class StoreFolder : public TempFolder {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veltora-store-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    games_ = root_ / "veltora" / "games";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
   static std::string Contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -90,12 +81,10 @@ class TempFolder : public ::testing::Test {
     return BestRuns(games_, IndexOf(games_), std::ref(replay_), warnings, count);
   }
 
-  fs::path root_;
-  fs::path games_;
   FakeReplay replay_;
 };
 
-using StoreWriting = TempFolder;
+using StoreWriting = StoreFolder;
 
 TEST_F(StoreWriting, MakesPrivateFolderAndFileNamedByTheStartAndNeverReusesAName) {
   std::ostringstream warnings;
@@ -288,7 +277,7 @@ TEST(StoreNames, TerminalSafeEscapesWhatCouldSteerTheTerminal) {
   }
 }
 
-using BestRunsList = TempFolder;
+using BestRunsList = StoreFolder;
 
 TEST_F(BestRunsList, TenBestOverEveryGameSkippingBadFilesWithOneWarningEach) {
   WriteGame("a.game", std::string(kHeader) + RunLines(3000) + RunLines(9000) + RunLines(1000));

@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
 #include <cerrno>
-#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 
@@ -69,10 +69,14 @@ std::optional<GameOptions> ReadGameOptions(std::span<const std::string_view> arg
         options.watch = std::string(value);
         continue;
       }
-      double speed = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
-      if (error != std::errc() || end != value.data() + value.size() || !(speed >= 0.1) ||
-          !(speed <= 1000)) {
+      // strtod, not from_chars: every standard library the game is built with has it for a
+      // double. Digits and one point only, so no locale, hexadecimal or infinity comes in.
+      const std::string digits(value);
+      char* end = nullptr;
+      const double speed = std::strtod(digits.c_str(), &end);
+      const bool plain =
+          !digits.empty() && digits.find_first_not_of("0123456789.") == std::string::npos;
+      if (!plain || end != digits.c_str() + digits.size() || !(speed >= 0.1) || !(speed <= 1000)) {
         err << "veltora: --speed takes a number from 0.1 to 1000\n";
         return std::nullopt;
       }

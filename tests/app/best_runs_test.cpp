@@ -193,6 +193,10 @@ TEST(GameOptions, WhatTheGameIsAskedToDoBesidePlaying) {
       {{"--speed", "fast"}, false, false, std::nullopt, 1, kBadSpeed},
       {{"--speed", "2x"}, false, false, std::nullopt, 1, kBadSpeed},
       {{"--speed", "nan"}, false, false, std::nullopt, 1, kBadSpeed},
+      {{"--speed", "1e2"}, false, false, std::nullopt, 1, kBadSpeed},
+      {{"--speed", "0x10"}, false, false, std::nullopt, 1, kBadSpeed},
+      {{"--speed", ""}, false, false, std::nullopt, 1, kBadSpeed},
+      {{"--speed", "0.5", "--best"}, true, true, std::nullopt, 0.5, ""},
   };
   for (const Case& c : cases) {
     std::ostringstream err;

@@ -313,9 +313,23 @@ void GameFileSink::Append(std::string_view lines, bool durable) {
   if (!WriteAll(lines)) {
     return;
   }
-  if (durable && ::fsync(descriptor_) != 0 && errno != EINVAL) {
+  if (!durable) {
+    return;
+  }
+  if (::fsync(descriptor_) != 0 && errno != EINVAL) {
     // EINVAL: a descriptor that cannot be flushed (a device); nothing was lost on it.
     Fail(name_, errno);
+    return;
+  }
+  if (!folderSynced_ && !folder_.empty()) {
+    // The new file's name in its folder reaches the disk too, once: a power cut after this
+    // finds the file.
+    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
+    folderSynced_ = true;
   }
 }
 

@@ -32,8 +32,9 @@ int WriteFully(int descriptor, std::string_view bytes);
 // One game's file. Created at the first Append (whose first line is the header: the file's
 // name comes from the header's start time) with O_EXCL and mode 0600, in a folder made with
 // mode 0700. Every Append is written at once; a durable one is also flushed to the disk
-// before it returns. When the folder or the disk refuses, the game goes on: it says once on
-// `warnings` that it cannot keep runs, and keeps nothing more.
+// before it returns (the first one the folder's entry of the file too). When the folder or the disk
+// refuses, the game goes on: it says once on `warnings` that it cannot keep runs, and keeps nothing
+// more.
 class GameFileSink final : public RecordingSink {
  public:
   GameFileSink(std::filesystem::path folder, std::ostream& warnings);
@@ -62,6 +63,7 @@ class GameFileSink final : public RecordingSink {
   std::ostream& warnings_;
   int descriptor_ = -1;
   bool failed_ = false;
+  bool folderSynced_ = false;
 };
 
 // A finished run as the replay finds it in a recording.

@@ -21,8 +21,9 @@ std::string TwoDigits(long value) {
 
 // "+09:00": how far local time is ahead of UTC at `instant`.
 std::string UtcOffsetText(vcl::TDateTime instant) {
-  const std::time_t seconds =
-      std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
+  // time_t is 32 bits wide in the browser's build; a game's start is well inside it.
+  const auto seconds = static_cast<std::time_t>(
+      std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count());
   std::tm local{};
   const long offset = localtime_r(&seconds, &local) != nullptr ? local.tm_gmtoff : 0;
   const long minutes = (offset < 0 ? -offset : offset) / 60;

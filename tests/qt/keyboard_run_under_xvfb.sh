@@ -6,6 +6,7 @@
 # usage: keyboard_run_under_xvfb.sh GAME_BINARY
 set -euo pipefail
 game=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
@@ -13,28 +14,10 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -u
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
   export XDG_RUNTIME_DIR=$(mktemp -d)
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  # xdotool activates windows through the window manager: wait until it says it can (a
-  # loaded machine may take many seconds to start it).
-  wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "_NET_ACTIVE_WINDOW"; }
-  for _ in $(seq 600); do wm_ready && break; sleep 0.1; done
-  wm_ready || { echo "the window manager did not start" >&2; kill "$wm"; exit 1; }
+  source "$3/desktop_session.sh"
   (cd / && exec "$1") 2>"$2" &
   game=$!
   step() { echo "step: $*"; }
-  shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
-  # Waits up to $2 tenths of a second for the window named $1 to be shown (or, with "!", gone).
-  await() {
-    local want=$1 limit=$2
-    for _ in $(seq "$limit"); do
-      if [ "${want#!}" = "$want" ]; then shown "$want" && return 0
-      else shown "${want#!}" || return 0; fi
-      sleep 0.1
-    done
-    echo "timed out waiting for $want" >&2
-    return 1
-  }
   fail() { echo "$*" >&2; kill "$game" 2>/dev/null; kill "$wm"; exit 1; }
 
   await Form1 200 || fail "the title window did not show"
@@ -67,7 +50,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   kill "$wm"
   wait "$wm" 2>/dev/null
   [ "$code" -eq 0 ] || { echo "the game ended with status $code" >&2; exit 1; }
-' _ "$game" "$log"
+' _ "$game" "$log" "$here"
 
 if [ -s "$log" ]; then
   echo "the game wrote to standard error:" >&2

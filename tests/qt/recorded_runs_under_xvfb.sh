@@ -16,25 +16,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
   export XDG_RUNTIME_DIR=$(mktemp -d)
   work=$3
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "_NET_ACTIVE_WINDOW"; }
-  for _ in $(seq 600); do wm_ready && break; sleep 0.1; done
-  wm_ready || { echo "the window manager did not start" >&2; kill "$wm"; exit 1; }
+  source "$4/desktop_session.sh"
   (cd / && exec "$1" "$work/recording" "$work/witness") 2>"$2" &
   game=$!
-  shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
-  window() { xdotool search --onlyvisible --name "^$1\$" | head -n1; }
-  await() {
-    local want=$1 limit=$2
-    for _ in $(seq "$limit"); do
-      if [ "${want#!}" = "$want" ]; then shown "$want" && return 0
-      else shown "${want#!}" || return 0; fi
-      sleep 0.1
-    done
-    echo "timed out waiting for $want" >&2
-    return 1
-  }
   fail() { echo "$*" >&2; kill -CONT "$game" 2>/dev/null; kill "$game" 2>/dev/null; kill "$wm"; exit 1; }
   # A mouse click at x y of the window named $1.
   click() { xdotool mousemove --window "$(window "$1")" "$2" "$3" click 1; }
@@ -87,7 +71,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   kill "$wm"
   wait "$wm" 2>/dev/null
   [ "$code" -eq 0 ] || { echo "the game ended with status $code" >&2; exit 1; }
-' _ "$game" "$work/stderr" "$work"
+' _ "$game" "$work/stderr" "$work" "$here"
 
 if [ -s "$work/stderr" ]; then
   echo "the game wrote to standard error:" >&2

@@ -1,0 +1,25 @@
+# Sourced inside an Xvfb session by the tests that play the real game under a window manager:
+# starts openbox and waits until it can activate windows, and finds windows by their titles.
+# After it: $wm is the window manager's process.
+
+openbox >/dev/null 2>&1 &
+wm=$!
+# xdotool activates windows through the window manager: wait until it says it can (a loaded
+# machine may take many seconds to start it).
+wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "_NET_ACTIVE_WINDOW"; }
+for _ in $(seq 600); do wm_ready && break; sleep 0.1; done
+wm_ready || { echo "the window manager did not start" >&2; kill "$wm"; exit 1; }
+
+shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+window() { xdotool search --onlyvisible --name "^$1\$" | head -n1; }
+# Waits up to $2 tenths of a second for the window named $1 to be shown (or, with "!", gone).
+await() {
+  local want=$1 limit=$2
+  for _ in $(seq "$limit"); do
+    if [ "${want#!}" = "$want" ]; then shown "$want" && return 0
+    else shown "${want#!}" || return 0; fi
+    sleep 0.1
+  done
+  echo "timed out waiting for $want" >&2
+  return 1
+}

@@ -23,3 +23,16 @@ await() {
   echo "timed out waiting for $want" >&2
   return 1
 }
+
+# The window manager's Alt+F4 on the title window: the game ($game) must end, with status 0,
+# and the session ends with it (fail is the caller's).
+close_title_and_end() {
+  xdotool windowactivate --sync "$(window Form1)" key --clearmodifiers alt+F4
+  for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game" 2>/dev/null && fail "the game went on after its title window closed"
+  wait "$game"
+  local code=$?
+  kill "$wm"
+  wait "$wm" 2>/dev/null
+  [ "$code" -eq 0 ] || { echo "the game ended with status $code" >&2; exit 1; }
+}

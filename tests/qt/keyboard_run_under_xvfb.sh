@@ -41,15 +41,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   await "!frmkiroku" 50 || fail "Return did not press 戻る"
   shown frmMain || fail "the race window is not back"
   step "Alt+F4 on the title"
-  title=$(xdotool search --onlyvisible --name "^Form1\$" | head -n1)
-  xdotool windowactivate --sync "$title" key --clearmodifiers alt+F4
-  for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game" 2>/dev/null && fail "the game went on after its title window closed"
-  wait "$game"
-  code=$?
-  kill "$wm"
-  wait "$wm" 2>/dev/null
-  [ "$code" -eq 0 ] || { echo "the game ended with status $code" >&2; exit 1; }
+  close_title_and_end
 ' _ "$game" "$log" "$here"
 
 if [ -s "$log" ]; then

@@ -62,15 +62,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   await frmkiroku 50 || fail "Return on the second box did not lead to the record window"
   xdotool key Return
   await "!frmkiroku" 50 || fail "Return did not press 戻る"
-  title=$(window Form1)
-  xdotool windowactivate --sync "$title" key --clearmodifiers alt+F4
-  for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game" 2>/dev/null && fail "the game went on after its title window closed"
-  wait "$game"
-  code=$?
-  kill "$wm"
-  wait "$wm" 2>/dev/null
-  [ "$code" -eq 0 ] || { echo "the game ended with status $code" >&2; exit 1; }
+  close_title_and_end
 ' _ "$game" "$work/stderr" "$work" "$here"
 
 if [ -s "$work/stderr" ]; then

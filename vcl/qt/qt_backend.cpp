@@ -1,7 +1,11 @@
 #include "vcl/qt/qt_backend.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QStyle>
 #include <algorithm>
@@ -16,10 +20,10 @@
 #include "vcl/controls.h"
 #include "vcl/qt/key_delivery.h"
 #include "vcl/qt/look.h"
-#include "vcl/qt/pace_probe.h"
 #include "vcl/qt/precise_wake.h"
 #include "vcl/qt/widget_classes.h"
 #include "vcl/qt/widgets.h"
+#include "vcl/qt/window_watch.h"
 #include "vcl/show/rules.h"
 
 namespace vcl::qt {
@@ -125,15 +129,11 @@ FormWindow* WindowOfForm(const TForm& form) {
   return dynamic_cast<FormWindow*>(WidgetOf(form));
 }
 
-void BuildControls(const TForm& form, FormWindow& window, PaceProbe* probe) {
-  show::BuildControls(
-      BackendWidgetClasses(), form, static_cast<QWidget*>(&window),
-      [](const WidgetPeerBase& peer, QWidget* parent) {
-        return peer.Widget() != nullptr ? peer.Widget() : parent;
-      },
-      [probe](const TControl& control, std::unique_ptr<WidgetPeerBase> peer) {
-        return probe != nullptr ? probe->Watch(control, std::move(peer)) : std::move(peer);
-      });
+void BuildControls(const TForm& form, FormWindow& window) {
+  show::BuildControls(BackendWidgetClasses(), form, static_cast<QWidget*>(&window),
+                      [](const WidgetPeerBase& peer, QWidget* parent) {
+                        return peer.Widget() != nullptr ? peer.Widget() : parent;
+                      });
 }
 
 // The form's tab stops in the order the Tab key visits them: within a container by TabOrder,
@@ -149,6 +149,21 @@ void CollectTabStops(const TControl& container, std::vector<QWidget*>& stops) {
       stops.push_back(widget);
     }
     CollectTabStops(*child, stops);
+  }
+}
+
+// The box sizes itself to its text and button: for a short text, narrower than its title
+// with the window manager's icon and close box beside it. The title bar's font is the window
+// manager's; the application's, in bold, is near enough with room to spare.
+void WidenForTitle(QMessageBox& box) {
+  constexpr int kTitleBarExtras = 112;  // the window icon, the close box, the frame's margins
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    // A spacer across every column: the box keeps its fixed size, made at least that wide.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   }
 }
 
@@ -227,15 +242,25 @@ QtBackend::QtBackend(int& argc, char** argv) {
   // The component layer says when the program ends, not the last window.
   QApplication::setQuitOnLastWindowClosed(false);
   DeliverKeysToForms(*app_);
+  WatchForDestroyedWindows(*app_, [this](const QString& title) {
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    std::fprintf(stderr, "%s: the window \"%s\" was destroyed by another program\n",
+                 program.toLocal8Bit().constData(), title.toLocal8Bit().constData());
+    std::fflush(stderr);
+    windowLost_ = true;
+    // What Qt still does with the window that is gone fails on the X server; that is known.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb.warning=false"));
+    if (Application != nullptr) {
+      Application->Terminate();
+    } else {
+      Quit();
+    }
+  });
   wake_ = std::make_unique<PreciseWake>([this] { Wake(); });
-  probe_ = PaceProbe::FromEnvironment([this](Millis t) { return clock_.MonotonicNanosAt(t); });
 }
 
 QtBackend::~QtBackend() {
   wake_.reset();
-  if (probe_ && Application != nullptr) {
-    Application->Timers().SetTickObserver(nullptr);
-  }
   // Forms still alive give their widgets back before the QApplication goes.
   DestroyWindows();
 }
@@ -259,21 +284,15 @@ void QtBackend::FormCreated(TForm& form) {
     }
   });
   form.SetPeer(std::make_unique<WidgetPeer<FormWindow>>(window));
-  window->SetControlsBuilder([this, &form](FormWindow& built) {
-    BuildControls(form, built, probe_.get());
+  window->SetControlsBuilder([&form](FormWindow& built) {
+    BuildControls(form, built);
     std::vector<QWidget*> stops;
     CollectTabStops(form, stops);
     for (std::size_t i = 1; i < stops.size(); ++i) {
       QWidget::setTabOrder(stops[i - 1], stops[i]);
     }
-    if (probe_) {
-      probe_->WindowCreated(form, built);
-    }
   });
   windows_.emplace_back(window);
-  if (probe_ && Application != nullptr) {
-    Application->Timers().SetTickObserver(probe_.get());
-  }
 }
 
 void QtBackend::FormShown(TForm& form) {
@@ -281,12 +300,11 @@ void QtBackend::FormShown(TForm& form) {
     window->EnsureControls();
     const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
     window->PlaceOnFirstShow(mainForm != nullptr ? WidgetOf(*mainForm) : nullptr);
+    const TForm* behind = Application != nullptr ? Application->FormBehind(form) : nullptr;
+    window->BelongOnFirstShow(behind != nullptr ? WidgetOf(*behind) : nullptr);
     window->show();
     window->raise();
     window->activateWindow();
-    if (probe_) {
-      probe_->WindowShown(form, *window);
-    }
   }
 }
 
@@ -380,10 +398,14 @@ void QtBackend::ShowExceptionBox(const std::string& message) {
 }
 
 void QtBackend::RunModalBox(QMessageBox::Icon icon, const std::string& text) {
+  // A dialog to the window manager, of one size, with a close box and neither minimise
+  // nor maximise in its hints; its owner makes it transient for that window, which Wayland
+  // compositors need to put it over the window it belongs to.
   QMessageBox box(icon, QGuiApplication::applicationDisplayName(), ToQString(text), QMessageBox::Ok,
                   BoxOwner());
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  WidenForTitle(box);
   // What the handler that opens the box has changed shows behind it, and while it is open
   // the windows repaint as changes come.
   const int batch = repaints_.SettleAndSuspend();

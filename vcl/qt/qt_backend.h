@@ -22,7 +22,7 @@ class QWidget;
 
 namespace vcl::qt {
 
-class PaceProbe;
+class FormWindow;
 class PreciseWake;
 
 // Why no window can be opened, judged from the environment and the -platform argument before
@@ -60,6 +60,9 @@ class QtBackend : public Backend {
   // Where the drawn controls of its windows wait while the ticks of an instant run.
   RepaintQueue& Repaints() { return repaints_; }
 
+  // 1 once another program destroyed one of the windows (the program then ends), else 0.
+  int ExitStatus() const { return windowLost_ ? 1 : 0; }
+
  private:
   void Wake();
   // An application-modal box with an OK button; returns when it is dismissed.
@@ -73,10 +76,10 @@ class QtBackend : public Backend {
   std::vector<QPointer<FormWindow>> windows_;
   RepaintQueue repaints_;
   bool quitRequested_ = false;
+  bool windowLost_ = false;
   // Set while the component layer's window order follows an activation the window system
   // has already made: the window need not be raised again.
   bool followingActivation_ = false;
-  std::unique_ptr<PaceProbe> probe_;  // only for the measuring tool
 };
 
 // Makes the widgets of the form's controls now, if its window has not yet been shown.

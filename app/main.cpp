@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   };
   // Every game is kept as it is played, each run for good once its record window opens.
   veltora::GameFileSink sink(veltora::GamesFolder(), std::cerr);
-  return veltora::PlayRecorded(&sink, [&] {
+  const int status = veltora::PlayRecorded(&sink, [&] {
     QCoreApplication::instance()->installEventFilter(
         new BestRunsKey(QCoreApplication::instance(), openBest));
     if (options->best) {
@@ -110,4 +110,5 @@ int main(int argc, char** argv) {
       QTimer::singleShot(0, QCoreApplication::instance(), openBest);
     }
   });
+  return status != 0 ? status : backend.ExitStatus();
 }

@@ -21,8 +21,9 @@ std::string TwoDigits(long value) {
 
 // "+09:00": how far local time is ahead of UTC at `instant`.
 std::string UtcOffsetText(vcl::TDateTime instant) {
-  const std::time_t seconds =
-      std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
+  // time_t is 32 bits wide in the browser's build; a game's start is well inside it.
+  const auto seconds = static_cast<std::time_t>(
+      std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count());
   std::tm local{};
   const long offset = localtime_r(&seconds, &local) != nullptr ? local.tm_gmtoff : 0;
   const long minutes = (offset < 0 ? -offset : offset) / 60;
@@ -94,15 +95,7 @@ void Recorder::CloseBox(const vcl::TForm& form) {
 void Recorder::BoxOpened(const std::string& /*text*/) {
   // The replay reads what follows inside the box, with the clock where the box opened: the
   // time up to here, and the ticks that fired here, are written first.
-  const vcl::Millis now = application_.Timers().Now();
-  if (now > written_) {
-    Write("wait", now - written_);
-  } else if (firedAtWritten_) {
-    Write("wait", 0);
-  }
-  written_ = std::max(written_, now);
-  firedAtWritten_ = false;
-  onTime_.reset();
+  WaitUpTo(application_.Timers().Now());
 }
 
 void Recorder::BoxDismissed(const std::string& text) {
@@ -169,8 +162,17 @@ void Recorder::Input(const std::string& line) {
     CatchUp();
     if (now > written_) {
       Write("hold", now - written_);
+      written_ = now;
     }
-  } else if (now > written_) {
+  } else {
+    WaitUpTo(now);
+  }
+  pending_ += line;
+  pending_ += '\n';
+}
+
+void Recorder::WaitUpTo(vcl::Millis now) {
+  if (now > written_) {
     Write("wait", now - written_);
   } else if (firedAtWritten_) {
     Write("wait", 0);
@@ -178,8 +180,6 @@ void Recorder::Input(const std::string& line) {
   written_ = std::max(written_, now);
   firedAtWritten_ = false;
   onTime_.reset();
-  pending_ += line;
-  pending_ += '\n';
 }
 
 void Recorder::Write(const char* command, vcl::Millis ms) {

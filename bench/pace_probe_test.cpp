@@ -56,6 +56,8 @@ TEST(PaceProbe, LogsTheTitlesTicksWithTheirRepaintsItsWindowFrameAndButtons) {
     application.CreateForm(Form1);
     application.CreateForm(frmMain);
     application.CreateForm(frmkiroku);
+    // The game's time starts once its windows exist, as the message loop would start it.
+    probed.StartClock();
     Form1->Show();
     // The live clock starts with the message loop, which this test runs by hand.
     backend.StartClock();

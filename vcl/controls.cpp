@@ -89,18 +89,19 @@ const ComponentClass& TListBox::StaticClass() {
 VCL_REGISTER_CLASS(TListBox)
 
 void TButton::Click() {
-  if (Application != nullptr) {
-    if (InputListener* input = Application->InputOn(OwnerForm())) {
-      input->Clicked(*this);
+  if (Application == nullptr) {
+    if (OnClick) {
+      OnClick(this);
     }
-  }
-  if (!OnClick) {
     return;
   }
-  if (Application != nullptr) {
+  // One reading of the clock for the whole click, as the recorder writes it down.
+  const TimerQueue::InputEvent event(Application->Timers());
+  if (InputListener* input = Application->InputOn(OwnerForm())) {
+    input->Clicked(*this);
+  }
+  if (OnClick) {
     Application->Dispatch([this] { OnClick(this); });
-  } else {
-    OnClick(this);
   }
 }
 

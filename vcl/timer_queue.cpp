@@ -103,6 +103,19 @@ std::size_t TimerQueue::FireUntil(Millis target, const StopTest& stop) {
   }
 }
 
+TimerQueue::InputEvent::InputEvent(TimerQueue& queue) : queue_(queue), began_(!queue.inEvent_) {
+  if (began_) {
+    queue_.inEvent_ = true;
+    queue_.eventNow_ = queue_.ClockNow();
+  }
+}
+
+TimerQueue::InputEvent::~InputEvent() {
+  if (began_) {
+    queue_.inEvent_ = false;
+  }
+}
+
 TimerQueue::ModalPause::ModalPause(TimerQueue& queue)
     : queue_(queue), pausedAnEvent_(std::exchange(queue.inEvent_, false)) {}
 

@@ -105,6 +105,21 @@ class TimerQueue {
   // Held while a modal box is open: what runs meanwhile (the box's own events, a replay
   // script's commands) is no part of the event that opened it, and once the box is closed the
   // rest of that event goes on with a new reading of the clock.
+  // Held while one input (a click, a key bound to a button) is handled: every Arm in it counts
+  // from the one reading of the clock taken as it began, as in a tick's event, so that the
+  // replay, which runs the input at that instant, arms the same. Inside an event already,
+  // that event's reading stays.
+  class InputEvent {
+   public:
+    explicit InputEvent(TimerQueue& queue);
+    ~InputEvent();
+    InputEvent(const InputEvent&) = delete;
+    InputEvent& operator=(const InputEvent&) = delete;
+
+   private:
+    TimerQueue& queue_;
+    bool began_;
+  };
   class ModalPause {
    public:
     explicit ModalPause(TimerQueue& queue);

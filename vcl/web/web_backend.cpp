@@ -404,8 +404,8 @@ bool WebBackend::HandleInput(int box) {
         break;
       case page::InputKind::CloseBox:
         if (auto* form = dynamic_cast<TForm*>(component)) {
-          if (InputListener* input = Application->InputOn(form)) {
-            input->CloseBox(*form);
+          if (InputListener* listener = Application->InputOn(form)) {
+            listener->CloseBox(*form);
           }
           Application->Dispatch([form] { form->Close(); });
         }
@@ -413,9 +413,9 @@ bool WebBackend::HandleInput(int box) {
       case page::InputKind::Activated:
         if (auto* form = dynamic_cast<TForm*>(component);
             form != nullptr && Application->FrontForm() != form) {
-          if (InputListener* input = Application->InputOn(form);
-              input != nullptr && form->Visible) {
-            input->Raised(*form);
+          if (InputListener* listener = Application->InputOn(form);
+              listener != nullptr && form->Visible) {
+            listener->Raised(*form);
           }
           Application->BringToFront(*form);
         }

@@ -36,8 +36,6 @@ class QtBackend : public Backend {
   // REASON".
   QtBackend(int& argc, char** argv);
   ~QtBackend() override;
-  QtBackend(const QtBackend&) = delete;
-  QtBackend& operator=(const QtBackend&) = delete;
 
   Clock& TimerClock() override { return clock_; }
   TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }

@@ -176,6 +176,23 @@ fs::path IndexOf(const fs::path& folder) {
   return folder.parent_path() / "games.index";
 }
 
+namespace {
+
+// A well-formed UTF-8 character that reorders or hides the text around it: the bidirectional
+// marks, embeddings, overrides and isolates, and the byte-order mark.
+bool Steers(std::string_view character) {
+  char32_t code = 0;
+  const auto lead = static_cast<unsigned char>(character[0]);
+  code = character.size() == 2 ? lead & 0x1F : character.size() == 3 ? lead & 0x0F : lead & 0x07;
+  for (std::size_t k = 1; k < character.size(); ++k) {
+    code = (code << 6) | (static_cast<unsigned char>(character[k]) & 0x3F);
+  }
+  return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF;
+}
+
+}  // namespace
+
 std::string TerminalSafe(std::string_view name) {
   std::string safe;
   auto escape = [&safe](unsigned char byte) {
@@ -197,10 +214,10 @@ std::string TerminalSafe(std::string_view name) {
       continue;
     }
     // A UTF-8 sequence is kept whole when it is well formed and no C1 control.
-    std::size_t length = byte >= 0xF0 && byte <= 0xF4  ? 4
-                         : byte >= 0xE0                ? 3
-                         : byte >= 0xC2 && byte < 0xE0 ? 2
-                                                       : 0;
+    std::size_t length = byte >= 0xF0 && byte <= 0xF4   ? 4
+                         : byte >= 0xE0 && byte <= 0xEF ? 3
+                         : byte >= 0xC2 && byte < 0xE0  ? 2
+                                                        : 0;
     bool sound = length != 0 && i + length <= name.size();
     for (std::size_t k = 1; sound && k < length; ++k) {
       sound = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
@@ -211,7 +228,7 @@ std::string TerminalSafe(std::string_view name) {
       const bool overlong = (byte == 0xE0 && second < 0xA0) || (byte == 0xF0 && second < 0x90);
       const bool surrogate = byte == 0xED && second >= 0xA0;
       const bool tooLarge = byte == 0xF4 && second >= 0x90;
-      sound = !control && !overlong && !surrogate && !tooLarge;
+      sound = !control && !overlong && !surrogate && !tooLarge && !Steers(name.substr(i, length));
     }
     if (sound) {
       safe.append(name.substr(i, length));

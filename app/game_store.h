@@ -21,8 +21,9 @@ namespace veltora {
 // empty or not absolute. Empty when neither gives a folder (no HOME either).
 std::filesystem::path GamesFolder();
 
-// A name as the terminal may show it: control characters, bytes that are not UTF-8 and the
-// backslash written as \xNN, so that a file's name cannot move the cursor or recolour.
+// A name as the terminal may show it: control characters (C0, C1, the bidirectional ones and
+// the byte-order mark), bytes that are not UTF-8 and the backslash written as \xNN, so that a
+// file's name cannot move the cursor, recolour or reorder the line.
 std::string TerminalSafe(std::string_view name);
 
 // Writes all of `bytes` to the descriptor, again after a short write or an interruption:

@@ -266,11 +266,16 @@ TEST(StoreNames, TerminalSafeEscapesWhatCouldSteerTheTerminal) {
       {"back\\slash", "back\\x5cslash"},
       {"\xc2\x9b"
        "2J",
-       "\\xc2\\x9b2J"},                     // C1 control sequence introducer
-      {"\xff\xfe", "\\xff\\xfe"},           // not UTF-8
-      {"\xe3\x81", "\\xe3\\x81"},           // a cut sequence
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
-      {"\xc0\xaf", "\\xc0\\xaf"},           // an overlong slash
+       "\\xc2\\x9b2J"},                                      // C1 control sequence introducer
+      {"\xff\xfe", "\\xff\\xfe"},                            // not UTF-8
+      {"\xf5\x9c\x93", "\\xf5\\x9c\\x93"},                   // no lead byte past F4
+      {"\xe3\x81", "\\xe3\\x81"},                            // a cut sequence
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                   // a surrogate
+      {"\xc0\xaf", "\\xc0\\xaf"},                            // an overlong slash
+      {"a\u202eb", "a\\xe2\\x80\\xaeb"},                     // a right-to-left override
+      {"\u2067x\u2069", "\\xe2\\x81\\xa7x\\xe2\\x81\\xa9"},  // an isolate and its end
+      {"\ufeffname", "\\xef\\xbb\\xbfname"},                 // a byte-order mark
+      {"\u200ex\u061c", "\\xe2\\x80\\x8ex\\xd8\\x9c"},       // the marks of direction
   };
   for (const auto& [name, safe] : cases) {
     EXPECT_EQ(veltora::TerminalSafe(name), safe);

@@ -27,17 +27,6 @@ def js_number(text):
     return int(text, 0)
 
 
-def darker(rgb, factor):
-    """A colour with its brightness (its largest component) divided by factor, its hue and
-    saturation kept: each component scaled alike."""
-    parts = [int(rgb[i:i + 2], 16) for i in (0, 2, 4)]
-    value = max(parts)
-    if value == 0:
-        return rgb
-    dimmed = round(value / factor)
-    return ''.join(f'{round(p * dimmed / value):02x}' for p in parts)
-
-
 def arity(params):
     return len([p for p in params.split(',') if p.strip()])
 
@@ -97,11 +86,11 @@ class Protocol(unittest.TestCase):
         self.assertEqual(bevel.groups(), (colours['bevelshadow'], colours['bevellight']))
         self.assertIn('background: #' + colours['buttonface'], rule('.window'))
         self.assertIn('background: #' + colours['highlight'], rule('.window.front > .title-bar'))
-        # The focus ring as the desktop's style draws it: the button's edge in the highlight
-        # darkened by a quarter (its value divided by 1.25), the highlight itself inside.
-        ring = rule('.button:focus-visible')
-        self.assertIn('border-color: #' + darker(colours['highlight'], 1.25), ring)
-        self.assertIn('box-shadow: inset 0 0 0 1px #' + colours['highlight'], ring)
+        # The focus ring as the desktop draws it: two pixels of the highlight, solid, two
+        # pixels inside the button's edge.
+        ring = rule('.button:focus')
+        self.assertIn('outline: 2px solid #' + colours['highlight'], ring)
+        self.assertIn('outline-offset: -4px', ring)
 
     def test_every_call_reaches_the_desktop_with_its_arguments(self):
         declared = {m.group(1): arity(m.group(2).replace('void', '')) for m in

@@ -22,5 +22,6 @@ int main(int argc, char** argv) {
   vcl::qt::QtBackend backend(argc, argv);
   veltora::ApplyDesktopIdentity();
   vcl::TApplication application(backend);
-  return veltora::RunGame();
+  const int status = veltora::RunGame();
+  return status != 0 ? status : backend.ExitStatus();
 }

@@ -38,6 +38,8 @@ class QtBackend : public Backend {
   ~QtBackend() override;
 
   Clock& TimerClock() override { return clock_; }
+  TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }
+  TDateTime StartClock() override;
 
   void FormCreated(TForm& form) override;
   void FormShown(TForm& form) override;
@@ -66,6 +68,7 @@ class QtBackend : public Backend {
 
   std::unique_ptr<QApplication> app_;
   SteadyClock clock_;
+  TDateTime start_ = SystemNow();  // LocalNow at the clock's time 0
   std::unique_ptr<PreciseWake> wake_;
   std::optional<Millis> armedFor_;
   std::vector<QPointer<FormWindow>> windows_;

@@ -83,6 +83,8 @@ TEST(BoardGameTest, RefusesWhatARecordingNeverHolds) {
       h + "wait 10\x01\n",
       h + "wait 10\rclick Form1.Button1\n",
       h + "wait \xff\n",
+      "game 1.0.0.1 2026-12-26T14:03:07.250+09:00\n",  // newer than this board
+      "game 2.0.0.0 2026-12-26T14:03:07.250+09:00\n",
   };
   for (const std::string& text : cases) {
     EXPECT_NE(Refused(text), "") << text;
@@ -130,7 +132,7 @@ TEST(BoardGameTest, OneKeyForFilesThatReplayAlike) {
           "click Form1.Button1\nwait 500\nclick frmMain.btnstart\nwait 1200\nhold 30\n"
           "click frmMain.Button2\nwait 60000\nok\nclose Form1\n",
       // Another version, another time, another input.
-      "game 1.0.0.1 2026-12-26T14:03:07.250+09:00\n" + game.substr(sizeof kHeader - 1),
+      "game 0.9.0.0 2026-12-26T14:03:07.250+09:00\n" + game.substr(sizeof kHeader - 1),
       std::string(kHeader) +
           "click Form1.Button1\nwait 501\nclick frmMain.btnstart\nwait 1200\nhold 30\nwait 0\n"
           "click frmMain.Button2\nwait 60000\nok\nclose Form1\n",

@@ -44,14 +44,30 @@ std::optional<long long> WholeNumber(std::string_view text, std::size_t digits) 
   return value;
 }
 
+// The parameters of the address's query alone: the library would add those of a form-encoded
+// body, and a game's text is not a form.
+httplib::Params QueryOf(const httplib::Request& req) {
+  httplib::Params query;
+  const std::size_t mark = req.target.find('?');
+  if (mark != std::string::npos) {
+    httplib::detail::parse_query_text(req.target.substr(mark + 1), query);
+  }
+  return query;
+}
+
+std::optional<std::string> Param(const httplib::Params& query, const std::string& key) {
+  const auto found = query.find(key);
+  return found == query.end() ? std::nullopt : std::optional(found->second);
+}
+
 // The query's parameters, each at most once and each one of `known`; or why not.
-std::optional<std::string> CheckQuery(const httplib::Request& req,
+std::optional<std::string> CheckQuery(const httplib::Params& query,
                                       std::initializer_list<std::string_view> known) {
-  for (const auto& [key, value] : req.params) {
+  for (const auto& [key, value] : query) {
     if (std::ranges::find(known, key) == known.end()) {
       return "unknown parameter '" + EscapeHtml(key.substr(0, 32)) + "'";
     }
-    if (req.params.count(key) > 1) {
+    if (query.count(key) > 1) {
       return "parameter '" + key + "' given more than once";
     }
   }
@@ -215,13 +231,15 @@ void Board::Route() {
       });
 
   server_->Post("/games", [this](const httplib::Request& req, httplib::Response& res) {
-    if (const auto problem = CheckQuery(req, {"name"})) {
+    const httplib::Params query = QueryOf(req);
+    if (const auto problem = CheckQuery(query, {"name"})) {
       return Refuse(res, 400, *problem);
     }
-    if (!req.has_param("name")) {
+    const std::optional<std::string> given = Param(query, "name");
+    if (!given) {
       return Refuse(res, 400, "the name is missing: POST /games?name=NAME");
     }
-    const auto name = CheckName(req.get_param_value("name"));
+    const auto name = CheckName(*given);
     if (const auto* refusal = std::get_if<Refusal>(&name)) {
       return Refuse(res, 422, refusal->reason);
     }
@@ -259,28 +277,30 @@ void Board::Route() {
     }
   });
 
-  const auto best = [this](const httplib::Request& req, bool& centre) -> std::optional<int> {
+  const auto best = [](const httplib::Params& query, bool& centre) -> std::optional<int> {
     int limit = kDefaultLimit;
-    if (req.has_param("limit")) {
-      const auto value = WholeNumber(req.get_param_value("limit"), 4);
+    if (const std::optional<std::string> text = Param(query, "limit")) {
+      const auto value = WholeNumber(*text, 4);
       if (!value || *value < 1 || *value > kMostLimit) {
         return std::nullopt;
       }
       limit = static_cast<int>(*value);
     }
-    centre = req.has_param("table") && req.get_param_value("table") == "centre";
-    if (req.has_param("table") && !centre && req.get_param_value("table") != "main") {
+    const std::string table = Param(query, "table").value_or("main");
+    centre = table == "centre";
+    if (!centre && table != "main") {
       return std::nullopt;
     }
     return limit;
   };
 
   server_->Get("/best", [this, best](const httplib::Request& req, httplib::Response& res) {
-    if (const auto problem = CheckQuery(req, {"limit", "table"})) {
+    const httplib::Params query = QueryOf(req);
+    if (const auto problem = CheckQuery(query, {"limit", "table"})) {
       return Refuse(res, 400, *problem);
     }
     bool centre = false;
-    const std::optional<int> limit = best(req, centre);
+    const std::optional<int> limit = best(query, centre);
     if (!limit) {
       return Refuse(res, 400, "limit is 1 to 1000; table is main or centre");
     }
@@ -288,7 +308,7 @@ void Board::Route() {
   });
 
   server_->Get("/", [this](const httplib::Request& req, httplib::Response& res) {
-    if (const auto problem = CheckQuery(req, {})) {
+    if (const auto problem = CheckQuery(QueryOf(req), {})) {
       return Refuse(res, 400, *problem);
     }
     std::string page =
@@ -304,7 +324,7 @@ void Board::Route() {
   });
 
   server_->Get(R"(/games/(\d{1,18}))", [this](const httplib::Request& req, httplib::Response& res) {
-    if (const auto problem = CheckQuery(req, {})) {
+    if (const auto problem = CheckQuery(QueryOf(req), {})) {
       return Refuse(res, 400, *problem);
     }
     const std::optional<std::string> file = store_.File(std::stoll(req.matches[1].str()));

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "app/version.h"
+
 namespace veltora::board {
 
 namespace {
@@ -111,6 +113,20 @@ std::optional<std::string_view> HeaderVersion(const std::vector<std::string_view
     }
   }
   return version;
+}
+
+// The four numbers of a version; each has at most 5 digits.
+std::array<long, 4> VersionNumbers(std::string_view version) {
+  std::array<long, 4> numbers{};
+  std::size_t part = 0;
+  for (const char c : version) {
+    if (c == '.') {
+      part = std::min<std::size_t>(part + 1, 3);
+    } else {
+      numbers[part] = numbers[part] * 10 + (c - '0');
+    }
+  }
+  return numbers;
 }
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -234,6 +250,9 @@ std::variant<CheckedGame, Refusal> CheckRecordedGame(std::string_view text) {
       const std::optional<std::string_view> version = HeaderVersion(words);
       if (!version) {
         return refuse("a recorded game starts with its `game VERSION START` line");
+      }
+      if (VersionNumbers(*version) > VersionNumbers(kVersion)) {
+        return refuse("recorded by a newer version (" + std::string(*version) + ")");
       }
       canonical.emplace(*version);
       continue;

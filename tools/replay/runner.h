@@ -26,6 +26,7 @@ class Runner {
     ClockEnded,    // a `wait` would carry the clock past 9999-12-31
     TooManyBoxes,  // a message box would open inside kMaxOpenBoxes others
     OutputFailed,  // the output stream could not be written (see OutputError)
+    Limited,       // stopped by the caller (Stop)
   };
 
   // How many message boxes may be open at once.
@@ -45,8 +46,18 @@ class Runner {
   // Why the output could not be written, after Outcome::OutputFailed.
   const std::string& OutputError() const { return outputError_; }
 
+  // False: `dump` prints nothing (--runs).
+  bool printDumps = true;
   // Called after each dump has been printed.
   std::function<void()> onDump;
+  // Called as a message box opens, before the commands inside it are read, and once its
+  // `ok` has closed it (not when the script ends with the box open).
+  std::function<void(const std::string& text)> onBoxOpened;
+  std::function<void(const std::string& text)> onBoxClosed;
+
+  // Ends the run here with a limit of the caller's: "LINE: reason" goes to the error stream, the
+  // outcome is Limited, and nothing more runs or fires.
+  void Stop(const std::string& reason);
 
  private:
   // Runs commands until the script stops, or until an `ok` closes the box this level is in.
@@ -54,8 +65,10 @@ class Runner {
   // False when the command was an `ok` that closes the innermost box. `line` is where the
   // script says it.
   bool Execute(const Command& command, int line);
-  void OpenBox();
+  void OpenBox(const std::string& text);
   void Wait(const Command& command, int line);
+  void Hold(const Command& command, int line);
+  void Raise(const Command& command, int line);
   void Click(const Command& command, int line);
   void Close(const Command& command, int line);
   void Ignore(int line, std::string_view reason);

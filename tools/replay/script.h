@@ -10,20 +10,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/replay/header.h"
 #include "vcl/component_class.h"
 #include "vcl/form.h"
 #include "vcl/timer_queue.h"
 
 namespace veltora::replay {
 
-enum class CommandKind { Wait, Click, Close, Ok, Set, Dump };
+enum class CommandKind { Wait, Hold, Click, Close, Ok, Raise, Set, Dump };
 
 struct Command {
   CommandKind kind = CommandKind::Dump;
   int line = 0;
-  vcl::Millis ms = 0;  // wait
+  vcl::Millis ms = 0;  // wait, hold
 
-  // As written: FORM (click, close, set), CONTROL (click, set), PROP and VALUE (set).
+  // As written: FORM (click, close, raise, set), CONTROL (click, set), PROP and VALUE (set).
   std::string form;
   std::string control;
   std::string property;
@@ -52,7 +53,8 @@ struct Script {
     int line = 0;
   };
   std::vector<Step> steps;
-  std::vector<Problem> problems;  // in line order
+  std::vector<Problem> problems;     // in line order
+  std::optional<GameHeader> header;  // line 1 of a recorded game
 };
 
 // `text` in single quotes for a message, safe to print: control characters, a byte-order mark

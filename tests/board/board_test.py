@@ -186,12 +186,11 @@ def test_html_escapes_names(board):
 
 
 def test_centre_runs_apart(board, oracle):
-    centre = (HEADER + "click Form1.Button1\nclick frmMain.btnstart\nwait 100\n" +
-              "click frmMain.Button2\nwait 200\n" * 12 + "wait 3000\nok\nclose Form1\n")
+    # Seven presses of "→" bring the balance to the trigger; the eighth opens the mode.
+    centre = (HEADER + "click Form1.Button1\n" + "click frmMain.Button2\n" * 8 +
+              "click frmMain.btnstart\nwait 59000\nok\nclose Form1\n")
     proven = oracle_runs(oracle, centre)
-    if not any(c for _, _, c in proven):
-        print("note: this replay gives no centre run for the test's input; skipped")
-        return
+    check(proven and all(c for _, _, c in proven), f"the test's centre game: {proven}")
     status, answer = post(board, "centre", centre)
     check(status == 201 and all(r["centre"] for r in answer["runs"]), f"a centre run: {answer}")
     main, apart = stored_state(board)

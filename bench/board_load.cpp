@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   }
 
   std::atomic<long> next = 0;
+  std::atomic<long> retries = 0;
   std::mutex mutex;
   std::vector<double> latencies;
   std::map<int, long> statuses;
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     threads.emplace_back([&, c] {
       httplib::Client client("127.0.0.1", options.ports[c % options.ports.size()]);
       client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
       client.set_read_timeout(60, 0);
       std::vector<double> mine;
       std::map<int, long> myStatuses;
@@ -102,7 +104,14 @@ int main(int argc, char** argv) {
         }
         const std::string body = GameText(options, i);
         const Clock::time_point sent = Clock::now();
-        const auto result = client.Post("/games?name=load" + std::to_string(c), body, "text/plain");
+        // A busy board says when to come back (503): a client does, and the time counts.
+        httplib::Result result =
+            client.Post("/games?name=load" + std::to_string(c), body, "text/plain");
+        for (int attempt = 0; attempt < 1000 && result && result->status == 503; ++attempt) {
+          ++retries;
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          result = client.Post("/games?name=load" + std::to_string(c), body, "text/plain");
+        }
         mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
         const int status = result ? result->status : 0;
         ++myStatuses[status];
@@ -138,7 +147,8 @@ int main(int argc, char** argv) {
                            {"per_second", static_cast<double>(latencies.size()) / seconds},
                            {"median_ms", at(0.5)},
                            {"p99_ms", at(0.99)},
-                           {"worst_ms", latencies.empty() ? 0.0 : latencies.back()}};
+                           {"worst_ms", latencies.empty() ? 0.0 : latencies.back()},
+                           {"busy_retries", retries.load()}};
   for (const auto& [status, count] : statuses) {
     report["status"][std::to_string(status)] = count;
   }

@@ -23,16 +23,18 @@ def free_port():
 class Board:
     """One veltora-board process; stopped (or killed) by the test."""
 
-    def __init__(self, program, db, *extra, workers=2, rate="0"):
+    def __init__(self, program, db, *extra, workers=2, rate="0", threads=None, cpus=None):
         self.program, self.db, self.workers = program, db, workers
-        self.extra = ("--rate", rate, *extra)
+        self.extra = ("--rate", rate, *extra) + (("--threads", threads) if threads else ())
+        # The board and its workers on these processors only (taskset's list), if given.
+        self.pin = ["taskset", "-c", cpus] if cpus else []
         self.process = None
         self.port = None
         self.start()
 
     def start(self):
         self.process = subprocess.Popen(
-            [self.program, "--db", self.db, "--listen", "127.0.0.1:0",
+            self.pin + [self.program, "--db", self.db, "--listen", "127.0.0.1:0",
              "--workers", str(self.workers), *self.extra],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()

@@ -2,6 +2,8 @@
 // synchronous=FULL) before the board answers.
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -88,42 +90,35 @@ class SqliteStore final : public Store {
     return FindLocked(key);
   }
 
+  // Submissions that arrive while a commit is on disk wait for the next, which takes all of
+  // them in one transaction: one sync for many answers (group commit). Whoever finds no
+  // commit running carries out the batch for everyone in it.
   Entry Add(const std::string& key, const std::string& name, const std::string& file,
             const std::vector<ProvenRun>& runs) override {
-    const std::lock_guard lock(mutex_);
-    Execute("BEGIN IMMEDIATE");
-    try {
-      Statement insert(db_,
-                       "INSERT INTO games (game_key, name, file) VALUES (?, ?, ?) "
-                       "ON CONFLICT (game_key) DO NOTHING RETURNING id");
-      insert.Bind(1, key).Bind(2, name).Bind(3, file);
-      if (!insert.Step()) {
-        Execute("COMMIT");
-        if (std::optional<Entry> existing = FindLocked(key)) {
-          return *std::move(existing);
-        }
-        throw StoreError("sqlite: the game's key is taken but its entry is gone");
+    Pending pending{key, name, file, runs, {}, nullptr, false};
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(&pending);
+    while (!pending.done) {
+      if (committing_) {
+        committed_.wait(lock);
+        continue;
       }
-      const long long id = insert.Integer(0);
-      while (insert.Step()) {
+      committing_ = true;
+      std::vector<Pending*> batch;
+      batch.swap(queue_);
+      lock.unlock();
+      CommitBatch(batch);
+      lock.lock();
+      committing_ = false;
+      for (Pending* done : batch) {
+        done->done = true;
       }
-      for (const ProvenRun& run : runs) {
-        Statement row(db_,
-                      "INSERT INTO runs (game_id, number, distance, ended, centre) "
-                      "VALUES (?, ?, ?, ?, ?)");
-        row.Bind(1, id).Bind(2, run.number).Bind(3, run.distance).Bind(4, run.ended);
-        row.Bind(5, run.centre ? 1 : 0).Step();
-      }
-      Execute("COMMIT");
-      Entry entry{id, name, true, {}};
-      for (const ProvenRun& run : runs) {
-        entry.runs.push_back({run, RankLocked(run)});
-      }
-      return entry;
-    } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
+      committed_.notify_all();
     }
+    if (pending.error) {
+      std::rethrow_exception(pending.error);
+    }
+    return std::move(pending.entry);
   }
 
   std::vector<BestRow> Best(bool centre, int limit) override {
@@ -191,6 +186,68 @@ class SqliteStore final : public Store {
     }
   }
 
+  struct Pending {
+    const std::string& key;
+    const std::string& name;
+    const std::string& file;
+    const std::vector<ProvenRun>& runs;
+    Entry entry;
+    std::exception_ptr error;
+    bool done;
+  };
+
+  // Adds each submission of the batch, or finds the entry its key has (stored before, or
+  // earlier in this batch), commits once, then ranks them all.
+  void CommitBatch(const std::vector<Pending*>& batch) {
+    const std::lock_guard lock(mutex_);
+    try {
+      Execute("BEGIN IMMEDIATE");
+      for (Pending* pending : batch) {
+        Statement insert(db_,
+                         "INSERT INTO games (game_key, name, file) VALUES (?, ?, ?) "
+                         "ON CONFLICT (game_key) DO NOTHING RETURNING id");
+        insert.Bind(1, pending->key).Bind(2, pending->name).Bind(3, pending->file);
+        if (!insert.Step()) {
+          pending->entry.created = false;
+          continue;
+        }
+        const long long id = insert.Integer(0);
+        while (insert.Step()) {
+        }
+        for (const ProvenRun& run : pending->runs) {
+          Statement row(db_,
+                        "INSERT INTO runs (game_id, number, distance, ended, centre) "
+                        "VALUES (?, ?, ?, ?, ?)");
+          row.Bind(1, id).Bind(2, run.number).Bind(3, run.distance).Bind(4, run.ended);
+          row.Bind(5, run.centre ? 1 : 0).Step();
+        }
+        pending->entry = Entry{id, pending->name, true, {}};
+      }
+      Execute("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      for (Pending* pending : batch) {
+        pending->error = std::current_exception();
+      }
+      return;
+    }
+    for (Pending* pending : batch) {
+      try {
+        if (pending->entry.created) {
+          for (const ProvenRun& run : pending->runs) {
+            pending->entry.runs.push_back({run, RankLocked(run)});
+          }
+        } else if (std::optional<Entry> existing = FindLocked(pending->key)) {
+          pending->entry = *std::move(existing);
+        } else {
+          throw StoreError("sqlite: the game's key is taken but its entry is gone");
+        }
+      } catch (...) {
+        pending->error = std::current_exception();
+      }
+    }
+  }
+
   long long RankLocked(const ProvenRun& run) {
     Statement query(db_, kRankOfDistance);
     query.Bind(1, run.centre ? 1 : 0).Bind(2, run.distance).Step();
@@ -219,8 +276,12 @@ class SqliteStore final : public Store {
     return entry;
   }
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // the connection's
   sqlite3* db_ = nullptr;
+  std::mutex queueMutex_;  // the submissions waiting for a commit
+  std::condition_variable committed_;
+  std::vector<Pending*> queue_;
+  bool committing_ = false;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "app/version.h"
@@ -20,7 +22,8 @@ constexpr std::string_view kHelp =
 
 }  // namespace
 
-std::optional<int> AnswerInfoOption(std::span<const std::string_view> args, std::ostream& out) {
+std::optional<int> AnswerInfoOption(std::span<const std::string_view> args, std::ostream& out,
+                                    std::ostream& err) {
   for (const std::string_view arg : args) {
     if (arg == "--version") {
       out << kProductName << ' ' << kVersion << '\n';
@@ -29,8 +32,15 @@ std::optional<int> AnswerInfoOption(std::span<const std::string_view> args, std:
     } else {
       continue;
     }
+    errno = 0;
     out.flush();
-    return out ? 0 : 1;
+    if (!out) {
+      // Never lost silently: a closed output, a full disk, a closed pipe with SIGPIPE ignored.
+      err << "veltora: cannot write the output: "
+          << (errno != 0 ? std::strerror(errno) : "the write failed") << '\n';
+      return 1;
+    }
+    return 0;
   }
   return std::nullopt;
 }

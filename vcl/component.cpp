@@ -65,11 +65,11 @@ std::span<const std::pair<std::string_view, TAlign>> Identifiers(TAlign /*type*/
 const ComponentClass& TControl::StaticClass() {
   static const ComponentClass kClass =
       ComponentClass::Define<TControl>("TControl", nullptr)
-          .Publish("Left", &TControl::Left, PropertyUse::NotDumped)
-          .Publish("Top", &TControl::Top, PropertyUse::NotDumped)
-          .Publish("Width", &TControl::Width, PropertyUse::NotDumped)
-          .Publish("Height", &TControl::Height, PropertyUse::NotDumped)
-          .Publish("Visible", &TControl::Visible)
+          .Publish("Left", &TControl::Left, Shows::Move, PropertyUse::NotDumped)
+          .Publish("Top", &TControl::Top, Shows::Move, PropertyUse::NotDumped)
+          .Publish("Width", &TControl::Width, Shows::Resize, PropertyUse::NotDumped)
+          .Publish("Height", &TControl::Height, Shows::Resize, PropertyUse::NotDumped)
+          .Publish("Visible", &TControl::Visible, Shows::Visibility)
           .LayoutField("Align", &TControl::Align)
           .LayoutField("TabOrder", &TControl::TabOrder)
           .LayoutField("TabStop", &TControl::TabStop);

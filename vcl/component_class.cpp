@@ -67,34 +67,44 @@ const PublishedProperty* ComponentClass::Describe(const TComponent& component,
 }
 
 ComponentClass& ComponentClass::Font() {
+  const auto shown = [](PublishedProperty entry, Shows shows) {
+    entry.shows = shows;
+    return entry;
+  };
   Add(Entry<TControl, TFontCharset>(
       "Font.Charset", PropertyUse::LayoutOnly,
       [](const TControl& c) -> TFontCharset { return c.Font.Charset; },
       [](TControl& c, const TFontCharset& v) { OwnFont(c).Charset = v; },
       [](const TControl& c) -> const PropertyBase* { return &c.Font.Charset; }));
-  Add(Entry<TControl, TColor>(
-      "Font.Color", PropertyUse::Dumped, [](const TControl& c) -> TColor { return c.Font.Color; },
-      [](TControl& c, const TColor& v) { OwnFont(c).Color = v; },
-      [](const TControl& c) -> const PropertyBase* { return &c.Font.Color; }));
+  Add(shown(Entry<TControl, TColor>(
+                "Font.Color", PropertyUse::Dumped,
+                [](const TControl& c) -> TColor { return c.Font.Color; },
+                [](TControl& c, const TColor& v) { OwnFont(c).Color = v; },
+                [](const TControl& c) -> const PropertyBase* { return &c.Font.Color; }),
+            Shows::TextColour));
   // The height in pixels that the form designer stores; code reads and writes Font.Size.
   Add(Entry<TControl, int>(
       "Font.Height", PropertyUse::LayoutOnly,
       [](const TControl& c) -> int { return c.Font.Height(); },
       [](TControl& c, const int& v) { OwnFont(c).SetHeight(v); }, nullptr));
-  Add(Entry<TControl, std::string>(
-      "Font.Name", PropertyUse::NotDumped,
-      [](const TControl& c) -> std::string { return c.Font.Name; },
-      [](TControl& c, const std::string& v) { OwnFont(c).Name = v; },
-      [](const TControl& c) -> const PropertyBase* { return &c.Font.Name; }));
-  Add(Entry<TControl, int>(
-      "Font.Size", PropertyUse::Dumped, [](const TControl& c) -> int { return c.Font.Size; },
-      [](TControl& c, const int& v) { OwnFont(c).Size = v; },
-      [](const TControl& c) -> const PropertyBase* { return &c.Font.Size; }));
-  Add(Entry<TControl, TFontStyles>(
-      "Font.Style", PropertyUse::NotDumped,
-      [](const TControl& c) -> TFontStyles { return c.Font.Style; },
-      [](TControl& c, const TFontStyles& v) { OwnFont(c).Style = v; },
-      [](const TControl& c) -> const PropertyBase* { return &c.Font.Style; }));
+  Add(shown(Entry<TControl, std::string>(
+                "Font.Name", PropertyUse::NotDumped,
+                [](const TControl& c) -> std::string { return c.Font.Name; },
+                [](TControl& c, const std::string& v) { OwnFont(c).Name = v; },
+                [](const TControl& c) -> const PropertyBase* { return &c.Font.Name; }),
+            Shows::Font));
+  Add(shown(
+      Entry<TControl, int>(
+          "Font.Size", PropertyUse::Dumped, [](const TControl& c) -> int { return c.Font.Size; },
+          [](TControl& c, const int& v) { OwnFont(c).Size = v; },
+          [](const TControl& c) -> const PropertyBase* { return &c.Font.Size; }),
+      Shows::Font));
+  Add(shown(Entry<TControl, TFontStyles>(
+                "Font.Style", PropertyUse::NotDumped,
+                [](const TControl& c) -> TFontStyles { return c.Font.Style; },
+                [](TControl& c, const TFontStyles& v) { OwnFont(c).Style = v; },
+                [](const TControl& c) -> const PropertyBase* { return &c.Font.Style; }),
+            Shows::Font));
   return *this;
 }
 

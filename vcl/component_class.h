@@ -6,8 +6,8 @@
 //   const ComponentClass& TLabel::StaticClass() {
 //     static const ComponentClass kClass = ComponentClass::Define<TLabel>("TLabel",
 //     &TControl::StaticClass())
-//         .Publish("Caption", &TLabel::Caption)
-//         .Publish("AutoSize", &TLabel::AutoSize, PropertyUse::NotDumped)
+//         .Publish("Caption", &TLabel::Caption, Shows::Text)
+//         .Publish("AutoSize", &TLabel::AutoSize, Shows::Fit, PropertyUse::NotDumped)
 //         .LayoutField("ParentColor", &TLabel::ParentColor);
 //     return kClass;
 //   }
@@ -29,6 +29,20 @@
 
 namespace vcl {
 
+// What a change to a published property means on screen, as its registration line says. A
+// backend's peers act on this (vcl/show/changes.h), never on the property's name.
+enum class Shows : std::uint8_t {
+  Nothing,     // nothing shows it: state only (a timer's, a hidden edit's)
+  Visibility,  // shown or hidden
+  Move,        // moves; its size and looks stay (Left, Top)
+  Resize,      // takes another size (Width, Height)
+  Fit,         // whether it takes the size of its text (AutoSize)
+  Text,        // the text it shows (Caption)
+  Colour,      // its colour, which the controls in it that take their container's show too
+  Font,        // the text's face, size or style: the text may take another size
+  TextColour,  // the text's colour
+};
+
 // Who reads a property besides the layout, as its registration line says.
 enum class PropertyUse : std::uint8_t {
   Dumped,      // code, the dump, and the replay tool's `set`
@@ -44,6 +58,7 @@ struct PublishedProperty {
 
   std::string name;
   PropertyUse use = PropertyUse::Dumped;
+  Shows shows = Shows::Nothing;
   bool isEvent = false;
   std::string layoutExpects;       // for messages: "True or False"
   std::string_view scriptExpects;  // for messages: "true or false"
@@ -77,14 +92,16 @@ class ComponentClass {
     return defined;
   }
 
-  // A published Property<T> member.
+  // A published Property<T> member, and what a change to it shows.
   template <class C, class T>
-  ComponentClass& Publish(std::string name, Property<T> C::*member,
+  ComponentClass& Publish(std::string name, Property<T> C::*member, Shows shows,
                           PropertyUse use = PropertyUse::Dumped) {
-    return Add(Entry<C, T>(
+    PublishedProperty entry = Entry<C, T>(
         std::move(name), use, [member](const C& c) -> T { return (c.*member).get(); },
         [member](C& c, const T& value) { c.*member = value; },
-        [member](const C& c) -> const PropertyBase* { return &(c.*member); }));
+        [member](const C& c) -> const PropertyBase* { return &(c.*member); });
+    entry.shows = shows;
+    return Add(std::move(entry));
   }
   // A plain field that only the layout sets.
   template <class C, class T>

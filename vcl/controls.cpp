@@ -28,8 +28,8 @@ TEdit::TEdit(TForm* form) : TControl(form) {
 const ComponentClass& TPanel::StaticClass() {
   static const ComponentClass kClass =
       ComponentClass::Define<TPanel>("TPanel", &TControl::StaticClass())
-          .Publish("Caption", &TPanel::Caption)
-          .Publish("Color", &TPanel::Color)
+          .Publish("Caption", &TPanel::Caption, Shows::Text)
+          .Publish("Color", &TPanel::Color, Shows::Colour)
           .LayoutField("ParentBackground", &TPanel::ParentBackground)
           .LayoutField("ParentFont", &TPanel::ParentFont)
           .Font();
@@ -40,10 +40,10 @@ VCL_REGISTER_CLASS(TPanel)
 const ComponentClass& TLabel::StaticClass() {
   static const ComponentClass kClass =
       ComponentClass::Define<TLabel>("TLabel", &TControl::StaticClass())
-          .Publish("Caption", &TLabel::Caption)
-          .Publish("Color", &TLabel::Color, PropertyUse::NotDumped)
-          .Publish("AutoSize", &TLabel::AutoSize, PropertyUse::NotDumped)
-          .Publish("Transparent", &TLabel::Transparent, PropertyUse::NotDumped)
+          .Publish("Caption", &TLabel::Caption, Shows::Text)
+          .Publish("Color", &TLabel::Color, Shows::Colour, PropertyUse::NotDumped)
+          .Publish("AutoSize", &TLabel::AutoSize, Shows::Fit, PropertyUse::NotDumped)
+          .Publish("Transparent", &TLabel::Transparent, Shows::Nothing, PropertyUse::NotDumped)
           .LayoutField("ParentColor", &TLabel::ParentColor)
           .LayoutField("ParentFont", &TLabel::ParentFont)
           .Font();
@@ -54,7 +54,7 @@ VCL_REGISTER_CLASS(TLabel)
 const ComponentClass& TButton::StaticClass() {
   static const ComponentClass kClass =
       ComponentClass::Define<TButton>("TButton", &TControl::StaticClass())
-          .Publish("Caption", &TButton::Caption)
+          .Publish("Caption", &TButton::Caption, Shows::Text)
           .LayoutField("ParentFont", &TButton::ParentFont)
           .Event("OnClick", &TButton::OnClick)
           .Font();
@@ -65,19 +65,25 @@ VCL_REGISTER_CLASS(TButton)
 const ComponentClass& TEdit::StaticClass() {
   static const ComponentClass kClass =
       ComponentClass::Define<TEdit>("TEdit", &TControl::StaticClass())
-          .Publish("Text", &TEdit::Text);
+          .Publish("Text", &TEdit::Text, Shows::Nothing);
   return kClass;
 }
 VCL_REGISTER_CLASS(TEdit)
 
 void TButton::Click() {
-  if (!OnClick) {
+  if (Application == nullptr) {
+    if (OnClick) {
+      OnClick(this);
+    }
     return;
   }
-  if (Application != nullptr) {
+  // One reading of the clock for the whole click, as the recorder writes it down.
+  const TimerQueue::InputEvent event(Application->Timers());
+  if (InputListener* input = Application->Input()) {
+    input->Clicked(*this);
+  }
+  if (OnClick) {
     Application->Dispatch([this] { OnClick(this); });
-  } else {
-    OnClick(this);
   }
 }
 

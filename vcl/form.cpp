@@ -140,12 +140,12 @@ std::span<const std::pair<std::string_view, TPosition>> Identifiers(TPosition /*
 const ComponentClass& TForm::StaticClass() {
   static const ComponentClass kClass =
       ComponentClass::Define<TForm>("TForm", nullptr)
-          .Publish("Left", &TForm::Left, PropertyUse::NotDumped)
-          .Publish("Top", &TForm::Top, PropertyUse::NotDumped)
-          .Publish("Caption", &TForm::Caption, PropertyUse::NotDumped)
+          .Publish("Left", &TForm::Left, Shows::Move, PropertyUse::NotDumped)
+          .Publish("Top", &TForm::Top, Shows::Move, PropertyUse::NotDumped)
+          .Publish("Caption", &TForm::Caption, Shows::Text, PropertyUse::NotDumped)
           .LayoutField("ClientWidth", &TForm::ClientWidth)
           .LayoutField("ClientHeight", &TForm::ClientHeight)
-          .Publish("Color", &TForm::Color, PropertyUse::NotDumped)
+          .Publish("Color", &TForm::Color, Shows::Colour, PropertyUse::NotDumped)
           .LayoutField("Position", &TForm::Position)
           .LayoutField("PixelsPerInch", &TForm::PixelsPerInch)
           .Font()

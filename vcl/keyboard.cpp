@@ -1,8 +1,8 @@
 #include "vcl/keyboard.h"
 
-#include "vcl/application.h"
 #include "vcl/controls.h"
 #include "vcl/form.h"
+#include "vcl/show/rules.h"
 
 namespace vcl {
 
@@ -19,8 +19,7 @@ bool PressKey(TForm& form, TKey key, bool repeated) {
   if (repeated || button == nullptr) {
     return true;
   }
-  const bool boxOpen = Application != nullptr && !Application->OpenMessageBoxes().empty();
-  if (!boxOpen && form.Visible && button->Visible) {
+  if (!show::RefuseClick(form, *button)) {
     button->Click();
   }
   return true;

@@ -25,7 +25,8 @@ std::optional<TFontStyle> StyleNamed(std::string_view name) {
   return std::nullopt;
 }
 
-// The value of a run of digits, or nothing when it is not one or lies above `limit`.
+}  // namespace
+
 std::optional<std::int64_t> DigitsValue(std::string_view digits, std::int64_t limit) {
   if (digits.empty() ||
       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -33,15 +34,15 @@ std::optional<std::int64_t> DigitsValue(std::string_view digits, std::int64_t li
   }
   std::int64_t value = 0;
   for (char c : digits) {
-    value = value * 10 + (c - '0');
-    if (value > limit) {
+    const int digit = c - '0';
+    // Asked before the digit is taken, so that no limit up to the largest int64 overflows.
+    if (limit - digit < 0 || value > (limit - digit) / 10) {
       return std::nullopt;
     }
+    value = value * 10 + digit;
   }
   return value;
 }
-
-}  // namespace
 
 std::optional<bool> PropertyTraits<bool>::FromLayout(const LayoutValue& value) {
   if (value.kind == Kind::Identifier && (value.text == "True" || value.text == "False")) {

@@ -22,6 +22,11 @@ namespace vcl {
 template <class T>
 struct PropertyTraits;
 
+// The value of a run of decimal digits, without a sign, or nothing when the text is not one or
+// the value lies above `limit`: the one reading of a number's digits, for the layouts' and the
+// replay scripts' numbers alike.
+std::optional<std::int64_t> DigitsValue(std::string_view digits, std::int64_t limit);
+
 template <>
 struct PropertyTraits<bool> {
   static std::string LayoutExpects() { return "True or False"; }

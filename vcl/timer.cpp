@@ -16,8 +16,8 @@ TTimer::~TTimer() {
 
 const ComponentClass& TTimer::StaticClass() {
   static const ComponentClass kClass = ComponentClass::Define<TTimer>("TTimer", nullptr)
-                                           .Publish("Enabled", &TTimer::Enabled)
-                                           .Publish("Interval", &TTimer::Interval)
+                                           .Publish("Enabled", &TTimer::Enabled, Shows::Nothing)
+                                           .Publish("Interval", &TTimer::Interval, Shows::Nothing)
                                            .Event("OnTimer", &TTimer::OnTimer)
                                            .Ignored<int>("Left")
                                            .Ignored<int>("Top");

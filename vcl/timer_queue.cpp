@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 #include "vcl/application.h"
 #include "vcl/timer.h"
@@ -19,7 +20,11 @@ std::int64_t SteadyNanos() {
 
 SteadyClock::SteadyClock() : originNanos_(SteadyNanos()) {}
 Millis SteadyClock::Now() const {
-  return (SteadyNanos() - originNanos_) / 1'000'000;
+  return started_ ? (SteadyNanos() - originNanos_) / 1'000'000 : 0;
+}
+void SteadyClock::Start() {
+  originNanos_ = SteadyNanos();
+  started_ = true;
 }
 
 TimerQueue::TimerQueue(Clock& clock, TApplication* application)
@@ -27,25 +32,10 @@ TimerQueue::TimerQueue(Clock& clock, TApplication* application)
       virtualClock_(dynamic_cast<VirtualClock*>(&clock)),
       application_(application) {}
 
-namespace {
-// Moves the clock to a tick's due time and says when its successor is due. A real clock may be
-// late; the successor is then counted from now, so a stall is never followed by a burst of
-// catch-up ticks.
-template <class AnyClock>
-Millis SuccessorDue(AnyClock& clock, Millis due, Millis interval) {
-  clock.AdvanceTo(due);
-  Millis next = due + interval;
-  if (next <= clock.Now()) {
-    next = clock.Now() + interval;
-  }
-  return next;
-}
-}  // namespace
-
 void TimerQueue::Arm(TTimer& timer) {
   Remove(timer);
   if (timer.Interval > 0) {
-    Schedule(timer, clock_.Now() + timer.Interval);
+    Schedule(timer, Now() + timer.Interval);
   }
   Changed();
 }
@@ -67,15 +57,83 @@ std::optional<Millis> TimerQueue::NextDue() const {
   return pending_.front().due;
 }
 
-bool TimerQueue::FireNext(Millis limit) {
-  if (pending_.empty() || pending_.front().due > limit) {
-    return false;
+std::size_t TimerQueue::FireDue(Millis now, const StopTest& stop) {
+  if (virtualClock_ != nullptr) {
+    virtualClock_->AdvanceTo(now);
+  } else {
+    clock_.AdvanceTo(now);
   }
-  const Pending tick = pending_.front();
+  // A box opened by a handler may run events of its own inside this one.
+  struct Restore {
+    TimerQueue& queue;
+    bool inEvent;
+    Millis now;
+    ~Restore() {
+      queue.inEvent_ = inEvent;
+      queue.eventNow_ = now;
+    }
+  } restore{*this, inEvent_, eventNow_};
+  inEvent_ = true;
+  eventNow_ = now;
+  std::size_t fired = 0;
+  while (!pending_.empty() && pending_.front().due <= now && !(stop && stop())) {
+    Fire(pending_.front());
+    ++fired;
+  }
+  return fired;
+}
+
+std::size_t TimerQueue::FireUntil(Millis target, const StopTest& stop) {
+  std::size_t fired = 0;
+  for (;;) {
+    const std::optional<Millis> due = NextDue();
+    if (!due || *due > target) {
+      if (virtualClock_ != nullptr) {
+        virtualClock_->AdvanceTo(target);
+      } else {
+        clock_.AdvanceTo(target);
+      }
+      return fired;
+    }
+    const std::size_t ticks = FireDue(std::max(*due, ClockNow()), stop);
+    if (ticks == 0) {
+      return fired;  // the stop test ended it before a due tick: the clock stays
+    }
+    fired += ticks;
+  }
+}
+
+TimerQueue::InputEvent::InputEvent(TimerQueue& queue) : queue_(queue), began_(!queue.inEvent_) {
+  if (began_) {
+    queue_.inEvent_ = true;
+    queue_.eventNow_ = queue_.ClockNow();
+  }
+}
+
+TimerQueue::InputEvent::~InputEvent() {
+  if (began_) {
+    queue_.inEvent_ = false;
+  }
+}
+
+TimerQueue::ModalPause::ModalPause(TimerQueue& queue)
+    : queue_(queue), pausedAnEvent_(std::exchange(queue.inEvent_, false)) {}
+
+TimerQueue::ModalPause::~ModalPause() {
+  if (pausedAnEvent_) {
+    queue_.inEvent_ = true;
+    queue_.eventNow_ = queue_.ClockNow();
+  }
+}
+
+void TimerQueue::Fire(Pending tick) {
   TTimer& timer = *tick.timer;
-  const Millis next = virtualClock_ != nullptr
-                          ? SuccessorDue(*virtualClock_, tick.due, timer.Interval)
-                          : SuccessorDue(clock_, tick.due, timer.Interval);
+  // A clock past the due tick (a stall, a long box) counts the successor from now, so a stall
+  // is never followed by a burst of catch-up ticks.
+  Millis next = tick.due + timer.Interval;
+  if (next <= eventNow_) {
+    next = eventNow_ + timer.Interval;
+  }
   // The successor takes the fired tick's place and moves back past every entry due at or
   // before it (it is the latest scheduled): the same order as a removal and a Schedule, in one
   // pass.
@@ -102,7 +160,6 @@ bool TimerQueue::FireNext(Millis limit) {
   if (observer_ != nullptr) {
     observer_->TickFinished(timer);
   }
-  return true;
 }
 
 void TimerQueue::Schedule(TTimer& timer, Millis due) {

@@ -2,7 +2,9 @@
 // neither has timers of its own, so the game ticks in the same order on screen and under test.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,17 +37,21 @@ class VirtualClock final : public Clock {
   Millis now_ = 0;
 };
 
-// Milliseconds of the monotonic system clock since the clock was made.
+// Milliseconds of the monotonic system clock since Start: 0 until then, so that the
+// program's start-up happens at time 0, as on the virtual clock.
 class SteadyClock : public Clock {
  public:
   SteadyClock();
   Millis Now() const override;
   void AdvanceTo(Millis) override {}
+  void Start();
+  bool Started() const { return started_; }
   // The monotonic clock's reading (ns) at time `t` of this clock.
   std::int64_t MonotonicNanosAt(Millis t) const { return originNanos_ + t * 1'000'000; }
 
  private:
   std::int64_t originNanos_;
+  bool started_ = false;
 };
 
 // Told of every tick as it fires: the measuring tool's hook (bench/). Normal play sets none,
@@ -70,9 +76,10 @@ class TimerQueue {
   TimerQueue(const TimerQueue&) = delete;
 
   Clock& TimeSource() const { return clock_; }
-  Millis Now() const { return clock_.Now(); }
+  // The clock's reading; inside an event (see FireDue), the event's one reading.
+  Millis Now() const { return inEvent_ ? eventNow_ : clock_.Now(); }
 
-  // Schedules the timer's tick at now + Interval (dropping any pending one); with an
+  // Schedules the timer's tick at Now() + Interval (dropping any pending one); with an
   // Interval of 0 it only drops the pending tick.
   void Arm(TTimer& timer);
   void Disarm(TTimer& timer);
@@ -80,11 +87,53 @@ class TimerQueue {
 
   std::optional<Millis> NextDue() const;
 
-  // Fires the earliest pending tick if it is due at or before `limit`: the clock moves to its
-  // due time, its successor is scheduled, then its OnTimer runs. False when none was due.
-  bool FireNext(Millis limit);
+  // Asked before each due tick, and only then: true stops the queue before that tick (the
+  // program quits, the replay script has ended, a limit on ticks is reached).
+  using StopTest = std::function<bool()>;
+
+  // One event of a message loop: fires, in order, every tick due at or before `now`, the
+  // clock's one reading for it. A tick's successor is due at its due time + Interval, or at
+  // now + Interval when that has passed already (a clock past a due tick: no burst after a
+  // stall); every Arm in its handler counts from `now`. Ticks that fall due while these run
+  // wait for the next event, so the toolkit gets its turn in between. A virtual clock moves
+  // to `now`. Returns how many ticks fired.
+  std::size_t FireDue(Millis now, const StopTest& stop = nullptr);
+  // Moves the virtual clock to `target` one due instant at a time, one FireDue each, then to
+  // `target` itself unless `stop` stopped a due tick (or a nested wait already took it further).
+  // Returns how many ticks fired.
+  std::size_t FireUntil(Millis target, const StopTest& stop = nullptr);
+  // Held while a modal box is open: what runs meanwhile (the box's own events, a replay
+  // script's commands) is no part of the event that opened it, and once the box is closed the
+  // rest of that event goes on with a new reading of the clock.
+  // Held while one input (a click, a key bound to a button) is handled: every Arm in it counts
+  // from the one reading of the clock taken as it began, as in a tick's event, so that the
+  // replay, which runs the input at that instant, arms the same. Inside an event already,
+  // that event's reading stays.
+  class InputEvent {
+   public:
+    explicit InputEvent(TimerQueue& queue);
+    ~InputEvent();
+    InputEvent(const InputEvent&) = delete;
+    InputEvent& operator=(const InputEvent&) = delete;
+
+   private:
+    TimerQueue& queue_;
+    bool began_;
+  };
+  class ModalPause {
+   public:
+    explicit ModalPause(TimerQueue& queue);
+    ~ModalPause();
+    ModalPause(const ModalPause&) = delete;
+    ModalPause& operator=(const ModalPause&) = delete;
+
+   private:
+    TimerQueue& queue_;
+    bool pausedAnEvent_;
+  };
 
   void SetTickObserver(TickObserver* observer) { observer_ = observer; }
+  TickObserver* Observer() const { return observer_; }
 
  private:
   // Kept sorted by due time; entries due at the same time in the order they were scheduled.
@@ -95,6 +144,8 @@ class TimerQueue {
   void Schedule(TTimer& timer, Millis due);
   void Remove(const TTimer& timer);
   void Changed() const;
+  void Fire(Pending tick);
+  Millis ClockNow() const { return virtualClock_ != nullptr ? virtualClock_->Now() : clock_.Now(); }
 
   Clock& clock_;
   // The same clock when it is the virtual one, which a tick then moves with calls made in
@@ -103,6 +154,8 @@ class TimerQueue {
   TApplication* application_;
   std::vector<Pending> pending_;
   TickObserver* observer_ = nullptr;
+  bool inEvent_ = false;
+  Millis eventNow_ = 0;
 };
 
 }  // namespace vcl

@@ -92,3 +92,18 @@ TEST(CommandLine, VersionAndHelpNeedNoDisplay) {
     EXPECT_TRUE(game.readAllStandardError().isEmpty());
   }
 }
+
+// An answer that cannot be written is said on standard error, as veltora-replay says it.
+TEST(CommandLine, VersionAndHelpOntoAFullDiskSaySo) {
+  for (const QString& option : {QStringLiteral("--version"), QStringLiteral("--help")}) {
+    SCOPED_TRACE(option.toStdString());
+    QProcess game;
+    game.setStandardOutputFile(QStringLiteral("/dev/full"));
+    game.start(QStringLiteral(VELTORA_GAME_BINARY), {option});
+    ASSERT_TRUE(game.waitForFinished(30000));
+    EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(game.exitCode(), 1);
+    EXPECT_EQ(game.readAllStandardError().toStdString(),
+              "veltora: cannot write the output: No space left on device\n");
+  }
+}

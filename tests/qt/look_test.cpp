@@ -68,15 +68,8 @@ TEST(FontChooser, SaysSoWhenNoInstalledFamilyCoversJapanese) {
             "may not show\n");
 }
 
+// The pixel sizes themselves: tests/vcl/show_test.cpp.
 TEST_F(QtLook, PointSizesBecomePixelsAt96PerInchWithTheStyles) {
-  const struct {
-    int points;
-    int pixels;
-  } sizes[] = {{8, 11}, {14, 19}, {20, 27}, {36, 48}, {72, 96}, {150, 200}, {0, 1}};
-  for (const auto& s : sizes) {
-    EXPECT_EQ(qt::PixelSizeFor(s.points), s.pixels) << s.points << " pt";
-  }
-
   BareForm form;
   TLabel label(&form);
   label.Font.Name = "UD デジタル 教科書体 NP-B";

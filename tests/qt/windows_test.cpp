@@ -305,7 +305,7 @@ TEST_F(QtGame, ChangesMadeInABatchAreRepaintedTogetherWhenItCloses) {
     paints.Reset();
     const QRect oneDigit = PlaceInWindow(*frmMain->lblmetru);
     {
-      const qt::RepaintBatch batch;
+      const qt::RepaintBatch batch(backend->Repaints());
       frmMain->hasi5->Color = clRed;
       frmMain->hasi5->Color = clBlue;
       frmMain->lblmetru->Caption = "1234";
@@ -386,7 +386,7 @@ TEST_F(QtGame, ABoxOpenedInABatchHasTheChangesBeforeItShowingBehindIt) {
         },
         10000);
     {
-      const qt::RepaintBatch batch;
+      const qt::RepaintBatch batch(backend->Repaints());
       frmMain->lblmetru->Caption = "1234";
       ShowMessage("終了！");
     }
@@ -397,6 +397,8 @@ TEST_F(QtGame, ABoxOpenedInABatchHasTheChangesBeforeItShowingBehindIt) {
 
 TEST_F(QtGame, LabelsSizeThemselvesToTheirText) {
   PlayGame([] {
+    // The race window has not been shown: its controls are made by hand.
+    qt::MakeControls(*frmMain);
     const QPoint bar = PlaceInWindow(*frmMain->btn).topLeft();
     const QRect one = PlaceInWindow(*frmMain->lblmetru);
     EXPECT_EQ(one.topLeft(), bar + QPoint(195, 16));
@@ -414,6 +416,7 @@ TEST_F(QtGame, LabelsSizeThemselvesToTheirText) {
 
 TEST_F(QtGame, OnlyTheButtonsTakeTheFocusInTabOrderAndStateEditsAreNeverShown) {
   PlayGame([] {
+    qt::MakeControls(*frmMain);
     QWidget* race = WidgetOf(*frmMain);
     std::vector<QWidget*> chain;
     QWidget* w = WidgetOf(*frmMain->Button1);

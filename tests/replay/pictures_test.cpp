@@ -10,8 +10,11 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -118,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Scenario{"EndOfRunBox", std::string(FORMS_SCRIPTS_DIR) + "/end_of_run_box.txt"},
                     Scenario{"ClosedByTheMainWindow",
                              "click Form1.Button1\ndump\nclose Form1\ndump\n", true},
-                    Scenario{"OkWithoutABox", "wait 600\ndump\nok\ndump\n", true}),
+                    Scenario{"OkWithoutABox", "wait 600\ndump\nok\ndump\n", true},
+                    // 1610612736 pt is 2^31 px: a pixel size that wrapped made Qt complain.
+                    Scenario{"AFontSizePastAnIntOfPixels",
+                             "set Form1.Label1.Font.Size 1610612736\nwait 100\ndump\n", true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Where each control of the game lies in its window's client area, from the layouts.
@@ -426,6 +433,119 @@ TEST(PictureFolder, APictureThatCannotBeWrittenFailsTheRunButNotTheOthers) {
       << pictured.err;
   EXPECT_EQ(pictured.err.find("0002-"), std::string::npos) << pictured.err;
   EXPECT_EQ(QImage(QString::fromStdString(dir + "/0002-frmMain.png")).size(), QSize(407, 466));
+}
+
+// A shell word that the shell reads back as `text`.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+// Without XDG_RUNTIME_DIR the stand-in runtime folder goes into the temporary folder; when
+// TMPDIR names none (missing, empty, a file) the run is still the same as without pictures.
+TEST(PictureProgram, ABadTemporaryFolderChangesNothing) {
+  const std::string script = "wait 500\ndump\n";
+  const auto plain = RunExecutable(With(kStart, {"-"}), script);
+  const std::string file = replay_test::WriteTempFile("a-file", "");
+  for (const std::string& temp : {std::string("/nonexistent/tmp"), std::string(), file}) {
+    SCOPED_TRACE("TMPDIR=" + temp);
+    const std::string dir = PictureFolder();
+    const auto pictured = replay_test::RunExecutableVia(
+        "unset XDG_RUNTIME_DIR; TMPDIR=" + ShellQuoted(temp) + " exec \"$0\" \"$@\"",
+        With(kStart, {"--pictures", dir, "-"}), script);
+    EXPECT_EQ(pictured.status, 0) << "signal " << pictured.signal << ": " << pictured.err;
+    EXPECT_EQ(pictured.out, plain.out);
+    EXPECT_EQ(pictured.err, plain.err);
+    EXPECT_EQ(FilesIn(dir), std::set<std::string>{"0001-Form1.png"});
+  }
+}
+
+// A picture that cannot be written whole says the system's reason, names its folder safely,
+// and leaves nothing under its name (nor a part of it under another).
+TEST(PictureFolder, AFailedWriteLeavesNoPartOfThePicture) {
+  const std::string script = "wait 500\ndump\n";
+  // A file size limit stands for a full disk: the writes fail part of the way.
+  const std::string dir = PictureFolder();
+  const auto tooLarge =
+      replay_test::RunExecutableVia("ulimit -f 1 && trap '' XFSZ && exec \"$0\" \"$@\" > /dev/null",
+                                    With(kStart, {"--pictures", dir, "-"}), script);
+  EXPECT_EQ(tooLarge.status, 1);
+  EXPECT_EQ(tooLarge.err, "veltora-replay: cannot write " + dir +
+                              "/0001-Form1.png: " + std::strerror(EFBIG) + "\n");
+  EXPECT_EQ(FilesIn(dir), std::set<std::string>{});
+
+  // A folder whose name would move the terminal, and a folder where the picture goes.
+  const std::string base = PictureFolder();
+  const std::string odd = base + "/pics\x1B[2J\a";
+  fs::create_directories(odd + "/0001-Form1.png");
+  const auto blocked = RunExecutable(With(kStart, {"--pictures", odd, "-"}), script);
+  EXPECT_EQ(blocked.status, 1);
+  const std::string shown = base + "/pics\\x1B[2J\\x07";
+  EXPECT_EQ(blocked.err, "veltora-replay: cannot write " + shown +
+                             "/0001-Form1.png: " + std::strerror(EISDIR) + "\n");
+  EXPECT_EQ(FilesIn(odd), std::set<std::string>{"0001-Form1.png"});
+}
+
+// A signal that ends the tool while it makes pictures ends it as the signal does, and takes
+// the stand-in runtime folder with it.
+TEST(PictureProgram, ASignalLeavesNothingBehind) {
+  const std::string script = replay_test::WriteTempFile("endless.txt", "dump\nwait 100000000000\n");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string dir = PictureFolder();
+    const std::string temp = PictureFolder();
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view name(*entry);
+      if (!name.starts_with("XDG_RUNTIME_DIR=") && !name.starts_with("TMPDIR=")) {
+        env.emplace_back(name);
+      }
+    }
+    env.push_back("TMPDIR=" + temp);
+    std::vector<std::string> argv{VELTORA_REPLAY_EXECUTABLE, "--pictures", dir, script};
+    std::vector<char*> cargv;
+    std::vector<char*> cenv;
+    for (std::string& arg : argv) {
+      cargv.push_back(arg.data());
+    }
+    for (std::string& entry : env) {
+      cenv.push_back(entry.data());
+    }
+    cargv.push_back(nullptr);
+    cenv.push_back(nullptr);
+    // The test may itself run with some of them ignored (a background job ignores SIGINT).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, cargv[0], &actions, &attributes, cargv.data(), cenv.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ASSERT_EQ(spawned, 0);
+    // Under way: the runtime folder made and the first picture saved.
+    for (int tries = 0;
+         tries < 1000 && !(FilesIn(temp).size() == 1 && fs::exists(dir + "/0001-Form1.png"));
+         ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(FilesIn(temp).size(), 1u);
+    kill(pid, signal);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal) << wstatus;
+    EXPECT_EQ(FilesIn(temp), std::set<std::string>{});
+  }
 }
 
 // The shared objects the program has mapped while it waits for its script on a pipe.

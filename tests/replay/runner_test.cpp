@@ -322,6 +322,26 @@ TEST(MessageBoxes, AtMost64OpenAtOnce) {
   }
 }
 
+// A run fires at most RunLimits::timerEvents timer events: the one that would come next ends
+// the tool with 1 and the line of the wait it falls in, inside a box too; what ran before
+// stays printed.
+TEST(TimerEventLimit, TheEventPastTheLimitEndsTheTool) {
+  const veltora::replay::RunLimits five{.timerEvents = 5};
+  const auto atTheTop =
+      ReplayProbe("set Probe.tA.Enabled true\nwait 500\ndump\nwait 100\ndump\n", {"-"}, five);
+  EXPECT_EQ(atTheTop.status, 1);
+  EXPECT_EQ(atTheTop.err, "4: more than 5 timer events\n");
+  const auto dumps = ParseDumps(atTheTop.out);
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(dumps[0].keys.at("Probe.log.Text"), "A@100 A@200 A@300 A@400 A@500");
+
+  const auto inABox = ReplayProbe(
+      "set Probe.tA.Enabled true\nclick Probe.btnbox\nwait 1000\nok\ndump\n", {"-"}, five);
+  EXPECT_EQ(inABox.status, 1);
+  EXPECT_EQ(inABox.err, "3: more than 5 timer events\n");
+  EXPECT_EQ(inABox.out, "");
+}
+
 TEST(StartUpFailure, GivesStatusOneWithTheMessage) {
   const auto result = replay_test::Replay("dump\n", [] {
     const vcl::ELayoutError failure("probe.dfm:3: TPanel has no property 'Colour'");

@@ -48,7 +48,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"\xC2\x85"
                 "dump",
                 "2: unknown command '\\u{0085}dump'"},
-        BadLine{std::string(10'000'000, 'x'), "2: unknown command '" + std::string(40, 'x') + "…'"},
+        BadLine{std::string(65536, 'x'), "2: unknown command '" + std::string(40, 'x') + "…'"},
+        BadLine{std::string(65536, 'x') + "\r",
+                "2: unknown command '" + std::string(40, 'x') + "…'"},
+        // Longer lines are bad whatever they hold, also where the limit cuts a character.
+        BadLine{std::string(65537, 'x'), "2: the line is longer than 65536 bytes"},
+        BadLine{std::string(65536, 'x') + "\r\r", "2: the line is longer than 65536 bytes"},
+        BadLine{std::string(65534, 'x') + "終", "2: the line is longer than 65536 bytes"},
+        BadLine{std::string(10'000'000, '\0'), "2: the line is longer than 65536 bytes"},
+        // Bidirectional controls would reorder what the terminal shows after them.
+        BadLine{"click Form1.\u202Eevil", "2: Form1 has no control '\\u{202E}evil'"},
+        BadLine{"close \u2066\u2067\u2068\u2069\u061C\u200E\u200F\u202A\u202B\u202C\u202D",
+                "2: unknown window '\\u{2066}\\u{2067}\\u{2068}\\u{2069}\\u{061C}\\u{200E}"
+                "\\u{200F}\\u{202A}\\u{202B}\\u{202C}\\u{202D}'"},
+        // Their neighbours are plain characters.
+        BadLine{"close \u2010\u2029x\u202F\u2065\u2070",
+                "2: unknown window '\u2010\u2029x\u202F\u2065\u2070'"},
         BadLine{"set Form1.Panel2.Visible " + std::string(38, 'x') + "終了！",
                 "2: '" + std::string(38, 'x') +
                     "終了…' does not fit Form1.Panel2.Visible: "
@@ -255,8 +270,34 @@ TEST(Checker, ValuesFitTheirPropertyAsTheDumpWritesThem) {
   EXPECT_EQ(*vcl::PropertyTraits<vcl::TColor>::FromScript("clBtnFace"), vcl::clBtnFace);
 }
 
+// A line too long is the last one read: the bad lines before it are reported, none after.
+TEST(Checker, StopsReadingAtALineTooLong) {
+  const auto result = ReplayGame("jump\ndump\n" + std::string(70'000, 'x') + "\n\xff\njump\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "1: unknown command 'jump'\n3: the line is longer than 65536 bytes\n");
+}
+
+// Line numbers go on past the 32-bit count.
+TEST(Checker, CountsLinesPastTwoToTheThirtyFirst) {
+  constexpr veltora::replay::LineNumber kBefore = 2'147'483'646;  // 2^31 - 2
+  veltora::replay::ScriptParser parser(kBefore);
+  parser.AddLine("dump");
+  parser.AddLine("");
+  parser.AddLine("jump");
+  parser.AddLine("dump");
+  parser.AddLine(std::string(70'000, 'x'));
+  const veltora::replay::Script script = parser.Finish();
+  ASSERT_EQ(script.steps.size(), 2u);
+  EXPECT_EQ(script.steps[0].line, kBefore + 1);
+  EXPECT_EQ(script.steps[1].line, 2'147'483'650);
+  ASSERT_EQ(script.problems.size(), 2u);
+  EXPECT_EQ(script.problems[0].line, 2'147'483'649);
+  EXPECT_EQ(script.problems[1].line, 2'147'483'651);
+}
+
 TEST(Checker, FindsTheFirstLineThatIsNotUtf8) {
-  const std::vector<std::pair<std::string, std::optional<int>>> cases{
+  const std::vector<std::pair<std::string, std::optional<veltora::replay::LineNumber>>> cases{
       {"", std::nullopt},
       {"set Form1.Label1.Caption 終了！\n# ★ ● × 𝄞\n", std::nullopt},
       {"dump\n\xff\n", 2},

@@ -53,12 +53,12 @@ std::string ReadAll(const std::filesystem::path& path) {
 }  // namespace
 
 Result Replay(const std::string& script, const veltora::replay::StartUp& startUp,
-              std::vector<std::string> args) {
+              std::vector<std::string> args, veltora::replay::RunLimits limits) {
   std::istringstream in(script);
   std::ostringstream out;
   std::ostringstream err;
   Result result;
-  result.status = veltora::replay::RunTool(args, in, out, err, startUp);
+  result.status = veltora::replay::RunTool(args, in, out, err, startUp, {}, limits);
   result.out = out.str();
   result.err = err.str();
   return result;
@@ -68,8 +68,9 @@ Result ReplayGame(const std::string& script, std::vector<std::string> args) {
   return Replay(script, veltora::RunGame, std::move(args));
 }
 
-Result ReplayProbe(const std::string& script, std::vector<std::string> args) {
-  return Replay(script, ProbeStartUp, std::move(args));
+Result ReplayProbe(const std::string& script, std::vector<std::string> args,
+                   veltora::replay::RunLimits limits) {
+  return Replay(script, ProbeStartUp, std::move(args), limits);
 }
 
 std::string WriteTempFile(const std::string& name, const std::string& content) {
@@ -82,8 +83,10 @@ Result RunExecutable(const std::vector<std::string>& args, const std::string& in
   return RunExecutableWith(args, Stream::File, Stream::File, input);
 }
 
-Result RunExecutableWith(const std::vector<std::string>& args, Stream in, Stream out,
-                         const std::string& input) {
+namespace {
+
+// `argv` started with the given streams, waited for.
+Result RunProgram(std::vector<std::string> argv, Stream in, Stream out, const std::string& input) {
   static int runs = 0;
   const std::string stem = "run" + std::to_string(++runs);
   const std::string inPath = WriteTempFile(stem + ".in", input);
@@ -126,8 +129,6 @@ Result RunExecutableWith(const std::vector<std::string>& args, Stream in, Stream
   }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  std::vector<std::string> argv{VELTORA_REPLAY_EXECUTABLE};
-  argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargs;
   for (std::string& arg : argv) {
     cargs.push_back(arg.data());
@@ -149,9 +150,26 @@ Result RunExecutableWith(const std::vector<std::string>& args, Stream in, Stream
   waitpid(pid, &wstatus, 0);
   Result result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   result.out = out == Stream::File ? ReadAll(outPath) : "";
   result.err = ReadAll(errPath);
   return result;
+}
+
+}  // namespace
+
+Result RunExecutableWith(const std::vector<std::string>& args, Stream in, Stream out,
+                         const std::string& input) {
+  std::vector<std::string> argv{VELTORA_REPLAY_EXECUTABLE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(std::move(argv), in, out, input);
+}
+
+Result RunExecutableVia(const std::string& shell, const std::vector<std::string>& args,
+                        const std::string& input) {
+  std::vector<std::string> argv{"/bin/sh", "-c", shell, VELTORA_REPLAY_EXECUTABLE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(std::move(argv), Stream::File, Stream::File, input);
 }
 
 std::vector<Dump> ParseDumps(const std::string& out) {

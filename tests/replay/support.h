@@ -11,20 +11,27 @@
 namespace replay_test {
 
 struct Result {
-  int status = -1;
+  int status = -1;  // the exit status, -1 when a signal ended the program
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
 };
 
 // The tool on `script` given on standard input, inside this process.
 Result Replay(const std::string& script, const veltora::replay::StartUp& startUp,
-              std::vector<std::string> args = {"-"});
+              std::vector<std::string> args = {"-"}, veltora::replay::RunLimits limits = {});
 // The game's own start-up.
 Result ReplayGame(const std::string& script, std::vector<std::string> args = {"-"});
-Result ReplayProbe(const std::string& script, std::vector<std::string> args = {"-"});
+Result ReplayProbe(const std::string& script, std::vector<std::string> args = {"-"},
+                   veltora::replay::RunLimits limits = {});
 
 // The built veltora-replay, with `input` on its standard input.
 Result RunExecutable(const std::vector<std::string>& args, const std::string& input = "");
+
+// The built veltora-replay started by `/bin/sh -c SHELL`, in which "$0" is the executable and
+// "$@" the `args`: for a limit or an environment set first, or a script from a pipe.
+Result RunExecutableVia(const std::string& shell, const std::vector<std::string>& args,
+                        const std::string& input = "");
 
 // What the executable's standard input or output is: a plain file (`input`, or the output
 // that the result holds), or one that cannot be read or written.

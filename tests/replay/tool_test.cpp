@@ -9,10 +9,25 @@
 namespace {
 
 using replay_test::ParseDumps;
+using replay_test::ReplayGame;
 using replay_test::RunExecutable;
+using replay_test::RunExecutableVia;
 using replay_test::RunExecutableWith;
 using replay_test::Stream;
 using replay_test::WriteTempFile;
+
+// Whether a sanitizer runs with the tool, which then needs far more address space.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 std::string ScriptPath(const std::string& name) {
   return std::string(REPLAY_SCRIPTS_DIR) + "/" + name;
@@ -121,6 +136,37 @@ TEST(CommandLine, UnwritableOutputExitsWithOneAndSaysSo) {
   }
 }
 
+// Endless input is read only as far as the line that makes the script bad, and no more of
+// a long line is held than a line may have.
+TEST(CommandLine, EndlessInputStopsAtTheBadLine) {
+  const auto zeros = RunExecutable({"/dev/zero"});
+  EXPECT_EQ(zeros.status, 2);
+  EXPECT_EQ(zeros.out, "");
+  EXPECT_EQ(zeros.err, "1: the line is longer than 65536 bytes\n");
+  const auto piped = RunExecutableVia("{ echo dump; cat /dev/zero; } | \"$0\" \"$@\"", {"-"});
+  EXPECT_EQ(piped.status, 2);
+  EXPECT_EQ(piped.err, "2: the line is longer than 65536 bytes\n");
+  const auto notUtf8 =
+      RunExecutableVia("{ printf 'dump\\n\\377\\n'; yes dump; } | \"$0\" \"$@\"", {"-"});
+  EXPECT_EQ(notUtf8.status, 2);
+  EXPECT_EQ(notUtf8.err, "veltora-replay: standard input: line 2 is not UTF-8\n");
+}
+
+// Memory running out is a failure of the tool: a message and exit 1, not an abort.
+TEST(CommandLine, OutOfMemoryIsAMessageAndExitOne) {
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizers reserve more address space than the cap leaves";
+  }
+  std::string script;
+  for (int i = 0; i < 1'000'000; ++i) {
+    script += "set Form1.edtsuji.Text " + std::to_string(i) + "\n";
+  }
+  const auto result = RunExecutableVia("ulimit -v 200000 && exec \"$0\" \"$@\"", {"-"}, script);
+  EXPECT_EQ(result.status, 1) << result.signal;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "veltora-replay: out of memory\n");
+}
+
 TEST(CommandLine, OkWithoutBoxKeepsWhatRanBefore) {
   const auto result = RunExecutable({"-"}, "wait 500\ndump\nok\ndump\n");
   EXPECT_EQ(result.status, 2);
@@ -168,6 +214,32 @@ TEST(Title, BadIndexCountsAnErrorPerTickAndRecoloursNothing) {
   for (int n = 2; n <= 63; ++n) {
     EXPECT_EQ(dumps[0].keys.at("Form1.Panel" + std::to_string(n) + ".Color"), "clRed") << n;
   }
+}
+
+// A handler's error shows the text StrToInt failed on as the checker shows script text:
+// escaped where it would not show or would move the terminal, and cut after 40 characters.
+TEST(HandlerErrors, ShowTheFailedTextEscapedAndCut) {
+  const auto result = ReplayGame("set Form1.edtsuji.Text \x1B]0;owned\x07\u202E" +
+                                 std::string(40, '9') + "\nwait 500\ndump\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "error: '\\x1B]0;owned\\x07\\u{202E}" + std::string(29, '9') +
+                            "…' is not a valid integer value\n");
+}
+
+// A tick that fails every time writes 1 000 error lines and one line more; app.errors counts
+// on.
+TEST(HandlerErrors, AtMostAThousandAreWrittenAndAllAreCounted) {
+  const auto result = ReplayGame("set Form1.edtsuji.Text x\nwait 600000\ndump\n");
+  EXPECT_EQ(result.status, 0);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    expected += "error: 'x' is not a valid integer value\n";
+  }
+  expected += "error: further errors are counted in app.errors, not written\n";
+  EXPECT_EQ(result.err, expected);
+  const auto dumps = ParseDumps(result.out);
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(dumps[0].keys.at("app.errors"), "1200");
 }
 
 TEST(Navigation, WindowsOpenCloseAndComeToTheFront) {

@@ -2,7 +2,10 @@
 // type, and the peer a component owns.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@ namespace {
 
 using vcl::PropertyTraits;
 using vcl::PropertyUse;
+using vcl::Shows;
 
 // A control of the test's own, registered the way the component layer's are.
 class TGauge : public vcl::TControl {
@@ -31,9 +35,9 @@ class TGauge : public vcl::TControl {
 const vcl::ComponentClass& TGauge::StaticClass() {
   static const vcl::ComponentClass kClass =
       vcl::ComponentClass::Define<TGauge>("TGauge", &TControl::StaticClass())
-          .Publish("Level", &TGauge::Level)
-          .Publish("Needle", &TGauge::Needle, PropertyUse::NotDumped)
-          .Publish("Visible", &TGauge::Visible, PropertyUse::NotDumped)
+          .Publish("Level", &TGauge::Level, Shows::Nothing)
+          .Publish("Needle", &TGauge::Needle, Shows::Nothing, PropertyUse::NotDumped)
+          .Publish("Visible", &TGauge::Visible, Shows::Visibility, PropertyUse::NotDumped)
           .LayoutField("Notch", &TGauge::Notch);
   return kClass;
 }
@@ -164,6 +168,33 @@ TEST(PropertyTraits, TheDumpNotationReadsBack) {
   }
   // Styles print in one order, whatever order they were written in.
   EXPECT_EQ(styles("[fsItalic,fsBold]"), "[fsBold,fsItalic]");
+}
+
+// The one reading of a number's digits, for layouts and replay scripts: up to the limit, never
+// past it, and never overflowing on the way there.
+TEST(PropertyTraits, DigitsReadUpToTheirLimit) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const struct {
+    std::string_view digits;
+    std::int64_t limit;
+    std::optional<std::int64_t> value;
+  } cases[] = {
+      {"0", 0, 0},
+      {"007", 7, 7},
+      {"8", 7, std::nullopt},
+      {"4294967295", 0xFFFFFFFFLL, 0xFFFFFFFFLL},
+      {"4294967296", 0xFFFFFFFFLL, std::nullopt},
+      {"9223372036854775807", kMax, kMax},
+      {"9223372036854775808", kMax, std::nullopt},
+      {"99999999999999999999", kMax, std::nullopt},  // would wrap before the comparison
+      {"", kMax, std::nullopt},
+      {"-1", kMax, std::nullopt},
+      {"+1", kMax, std::nullopt},
+      {"1 ", kMax, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vcl::DigitsValue(c.digits, c.limit), c.value) << c.digits;
+  }
 }
 
 // Tells what its component said, and whether it was let go.

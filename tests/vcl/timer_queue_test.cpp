@@ -41,12 +41,7 @@ class TimerBench {
   // Runs `action` inside the tick "A@100".
   void During(const std::string& tick, std::function<void()> action) { hooks_[tick] = action; }
 
-  void Wait(Millis ms) {
-    const Millis target = clock_.Now() + ms;
-    while (queue_.FireNext(target)) {
-    }
-    clock_.AdvanceTo(target);
-  }
+  void Wait(Millis ms) { queue_.FireUntil(clock_.Now() + ms); }
 
   std::string Log() const {
     std::string out;
@@ -200,8 +195,7 @@ TEST(TimerQueueRealClock, AStallIsNotFollowedByABurstOfTicks) {
   timer.AttachQueue(&queue);
 
   clock.now = 1050;  // ten intervals late
-  while (queue.FireNext(clock.Now())) {
-  }
+  EXPECT_EQ(queue.FireDue(clock.Now()), 1U);
   EXPECT_EQ(ticks, 1);
   EXPECT_EQ(queue.NextDue(), 1150);
 }
@@ -214,8 +208,142 @@ TEST(TimerQueueRealClock, ASlightlyLateTickKeepsTheBeat) {
   timer.AttachQueue(&queue);
 
   clock.now = 103;
-  EXPECT_TRUE(queue.FireNext(clock.Now()));
+  EXPECT_EQ(queue.FireDue(clock.Now()), 1U);
   EXPECT_EQ(queue.NextDue(), 200);
+}
+
+// A clock that moves on by `step` every time it is read, as a real one does while handlers run.
+class RunningClock : public vcl::Clock {
+ public:
+  Millis Now() const override { return now += step; }
+  void AdvanceTo(Millis) override {}
+  mutable Millis now = 0;
+  Millis step = 7;
+};
+
+// One event, one reading: the successor, every Arm in the handlers and every tick fired all
+// count from the `now` the loop read, however long the handlers take.
+TEST(TimerQueueEvent, EveryUseOfTheClockInOneEventGetsItsOneReading) {
+  RunningClock clock;
+  vcl::TimerQueue queue(clock);
+  TTimer a(nullptr);
+  TTimer b(nullptr);
+  TTimer started(nullptr);
+  TTimer late(nullptr);
+  started.Enabled = false;
+  started.Interval = 30;
+  started.AttachQueue(&queue);
+  std::vector<Millis> seen;
+  a.Interval = 100;
+  a.OnTimer = [&](vcl::TObject*) {
+    seen.push_back(queue.Now());
+    started.Enabled = true;
+  };
+  b.Interval = 100;
+  b.OnTimer = [&](vcl::TObject*) { seen.push_back(queue.Now()); };
+  late.Interval = 104;  // falls due while a and b run, after the reading
+  // Armed at 7, 14 and 21 by the running clock: a due at 107, b at 114, late at 125.
+  a.AttachQueue(&queue);
+  b.AttachQueue(&queue);
+  late.AttachQueue(&queue);
+  clock.now = 120;
+  EXPECT_EQ(queue.FireDue(121), 2U);
+  EXPECT_EQ(seen, (std::vector<Millis>{121, 121}));
+  EXPECT_EQ(queue.NextDue(), 125);  // late waits for the next event
+  EXPECT_EQ(queue.FireDue(150), 1U);
+  // started counts from 121, not from a later reading: due at 151.
+  EXPECT_EQ(queue.NextDue(), 151);
+  // a and b keep their beat from their due times: 207 and 214.
+  EXPECT_EQ(queue.FireDue(151), 1U);
+  EXPECT_EQ(queue.NextDue(), 181);
+  EXPECT_EQ(queue.FireDue(210), 2U);  // started at 181, a at 207
+  // Outside an event the clock is read afresh.
+  clock.now = 300;
+  EXPECT_GT(queue.Now(), 300);
+}
+
+// The stop test is asked before every tick: a quit inside one handler keeps the rest unfired.
+TEST(TimerQueueEvent, TheStopTestEndsTheEventBeforeTheNextTick) {
+  vcl::VirtualClock clock;
+  vcl::TimerQueue queue(clock);
+  TTimer a(nullptr);
+  TTimer b(nullptr);
+  bool quit = false;
+  a.Interval = 100;
+  a.OnTimer = [&](vcl::TObject*) { quit = true; };
+  b.Interval = 100;
+  a.AttachQueue(&queue);
+  b.AttachQueue(&queue);
+  EXPECT_EQ(queue.FireUntil(500, [&] { return quit; }), 1U);
+  EXPECT_TRUE(queue.IsPending(b));
+  EXPECT_EQ(queue.NextDue(), 100);
+  EXPECT_EQ(clock.Now(), 100);  // stopped: the clock stays at the instant it reached
+}
+
+// A box opened by a handler pauses its event: what runs inside the box reads the clock
+// afresh, and the rest of the handler goes on with the reading after the box.
+TEST(TimerQueueEvent, AModalBoxEndsTheReadingOfTheEventThatOpenedIt) {
+  LateClock clock;
+  vcl::TimerQueue queue(clock);
+  TTimer opener(nullptr);
+  TTimer inBox(nullptr);
+  TTimer after(nullptr);
+  for (TTimer* timer : {&inBox, &after}) {
+    timer->Enabled = false;
+    timer->Interval = 50;
+    timer->AttachQueue(&queue);
+  }
+  opener.Interval = 100;
+  opener.OnTimer = [&](vcl::TObject*) {
+    {
+      const vcl::TimerQueue::ModalPause box(queue);
+      clock.now = 400;  // the box stays open a while
+      inBox.Enabled = true;
+    }
+    after.Enabled = true;
+    opener.Enabled = false;
+  };
+  opener.AttachQueue(&queue);
+  clock.now = 100;
+  EXPECT_EQ(queue.FireDue(100), 1U);
+  clock.now = 420;
+  EXPECT_EQ(queue.FireDue(450), 2U);  // both armed at 400, due at 450
+  EXPECT_EQ(queue.NextDue(), 500);
+}
+
+// A click is an event too: every Arm in its handler counts from the reading taken as it
+// began, however long the handler runs; a click inside a tick keeps the tick's reading.
+TEST(TimerQueueEvent, AnInputGivesEveryArmInItsHandlerOneReading) {
+  RunningClock clock;
+  vcl::TimerQueue queue(clock);
+  TTimer a(nullptr);
+  TTimer b(nullptr);
+  TTimer c(nullptr);
+  for (TTimer* timer : {&a, &b, &c}) {
+    timer->Enabled = false;
+    timer->Interval = 100;
+    timer->AttachQueue(&queue);
+  }
+  clock.now = 1000;
+  {
+    const vcl::TimerQueue::InputEvent click(queue);
+    a.Enabled = true;
+    b.Enabled = true;
+  }
+  // Both due at 1107, the one reading (1000 + one step), not at 1107 and 1114.
+  EXPECT_EQ(queue.FireDue(1107), 2U);
+  // Outside it the clock is read afresh again.
+  clock.now = 1200;
+  c.Enabled = true;
+  EXPECT_TRUE(queue.IsPending(c));
+  EXPECT_EQ(queue.NextDue(), 1207);  // a and b; c at 1307
+  // Inside a tick's event the input takes the event's reading.
+  a.OnTimer = [&](vcl::TObject*) {
+    const vcl::TimerQueue::InputEvent click(queue);
+    b.Interval = 40;
+  };
+  EXPECT_EQ(queue.FireDue(1207), 1U);  // b's new interval moved its tick to 1247
+  EXPECT_EQ(queue.NextDue(), 1247);
 }
 
 TEST(TimerQueue, ADestroyedTimerLeavesTheQueue) {
@@ -250,8 +378,7 @@ TEST(TimerQueue, ATickObserverBracketsEveryHandler) {
   timer.Interval = 100;
   timer.OnTimer = [&](vcl::TObject*) { log.push_back("handler"); };
   timer.AttachQueue(&queue);
-  EXPECT_TRUE(queue.FireNext(250));
-  EXPECT_TRUE(queue.FireNext(250));
+  EXPECT_EQ(queue.FireUntil(250), 2U);
   EXPECT_EQ(log, (std::vector<std::string>{"start A@100", "handler", "end A", "start A@200",
                                            "handler", "end A"}));
 }

@@ -1,10 +1,12 @@
 #include "tools/replay/picture_backend.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -13,13 +15,18 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "tools/replay/script.h"
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
 #include "vcl/qt/qt_backend.h"
@@ -55,24 +62,104 @@ void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
   }
 }
 
+// A path that a signal's handler removes; one too long to keep is left alone.
+class PathToRemove {
+ public:
+  void Remember(const std::string& path) {
+    held_ = 0;
+    if (path.size() < sizeof path_) {
+      std::memcpy(path_, path.c_str(), path.size() + 1);
+      std::atomic_signal_fence(std::memory_order_seq_cst);  // the path whole before it counts
+      held_ = 1;
+    }
+  }
+  void Forget() { held_ = 0; }
+  // Async-signal-safe.
+  void RemoveFile() const {
+    if (held_ != 0) {
+      ::unlink(path_);
+    }
+  }
+  void RemoveFolder() const {
+    if (held_ != 0) {
+      ::rmdir(path_);
+    }
+  }
+
+ private:
+  char path_[4096] = {};
+  volatile std::sig_atomic_t held_ = 0;
+};
+
+// The run's, while it lasts: the tool makes one picture backend.
+PathToRemove runtimeFolderToRemove;
+PathToRemove pictureToRemove;
+
+// What a run leaves behind while it makes pictures: the stand-in runtime folder and the
+// picture being written. A signal that would end the tool (SIGTERM, SIGINT, SIGHUP, SIGPIPE)
+// first removes both, then ends it as the signal does, so that its exit status stays the
+// signal's. A signal the tool was started with ignored stays ignored.
+class LeftBehind {
+ public:
+  LeftBehind() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      struct sigaction action {};
+      action.sa_handler = CleanUpAndRaise;
+      sigemptyset(&action.sa_mask);
+      sigaction(kSignals[i], nullptr, &saved_[i]);
+      if (saved_[i].sa_handler != SIG_IGN) {
+        sigaction(kSignals[i], &action, nullptr);
+      }
+    }
+  }
+  ~LeftBehind() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      sigaction(kSignals[i], &saved_[i], nullptr);
+    }
+    runtimeFolderToRemove.Forget();
+    pictureToRemove.Forget();
+  }
+  LeftBehind(const LeftBehind&) = delete;
+  LeftBehind& operator=(const LeftBehind&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE};
+
+  static void CleanUpAndRaise(int signal) {
+    pictureToRemove.RemoveFile();
+    runtimeFolderToRemove.RemoveFolder();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+
+  struct sigaction saved_[std::size(kSignals)]{};
+};
+
 // Qt wants a private runtime folder and says so on standard error when there is none; the
 // offscreen platform keeps nothing there. Without one, a fresh folder stands in while the
-// pictures are made, so that standard error is as without them.
+// pictures are made, so that standard error is as without them: in the temporary folder, or
+// in /tmp when TMPDIR names none; when neither will do, the run goes on without it.
 class RuntimeFolder {
  public:
   RuntimeFolder() {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
       return;
     }
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "veltora-replay-XXXXXX").string();
+    std::error_code error;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (error || temp.empty()) {
+      temp = "/tmp";
+    }
+    std::string pattern = (temp / "veltora-replay-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) {
       path_ = pattern;
+      runtimeFolderToRemove.Remember(path_);
       qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(path_));
     }
   }
   ~RuntimeFolder() {
     if (!path_.empty()) {
+      runtimeFolderToRemove.Forget();
       std::error_code ignored;
       std::filesystem::remove_all(path_, ignored);
     }
@@ -83,6 +170,43 @@ class RuntimeFolder {
  private:
   std::string path_;
 };
+
+// Writes `bytes` to `path` whole or not at all: into a hidden file beside it, renamed to the
+// path once written. False with the system's reason when it cannot.
+bool WriteWhole(const std::string& path, const QByteArray& bytes, std::string& reason) {
+  const std::filesystem::path final(path);
+  const std::string partial =
+      (final.parent_path() / ("." + final.filename().string() + ".partial")).string();
+  pictureToRemove.Remember(partial);
+  const int fd =
+      ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  bool written = fd >= 0;
+  for (qsizetype done = 0; written && done < bytes.size();) {
+    const ssize_t got =
+        ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    written = got > 0;
+    done += got > 0 ? got : 0;
+  }
+  if (!written) {
+    reason = std::strerror(errno);
+  }
+  if (fd >= 0 && ::close(fd) != 0 && written) {
+    reason = std::strerror(errno);
+    written = false;
+  }
+  if (written && ::rename(partial.c_str(), path.c_str()) != 0) {
+    reason = std::strerror(errno);
+    written = false;
+  }
+  if (!written && fd >= 0) {
+    ::unlink(partial.c_str());
+  }
+  pictureToRemove.Forget();
+  return written;
+}
 
 // The offscreen platform at one pixel per pixel, whatever the environment asks for.
 std::unique_ptr<vcl::qt::QtBackend> OpenOffscreen(int& argc, char** argv) {
@@ -132,7 +256,7 @@ class QtPictureBackend final : public PictureBackend {
     // Built as the front end builds its box, but shown without a loop of its own: the
     // script goes on inside the handler until its `ok`.
     QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
-                    vcl::qt::ToQString(text), QMessageBox::Ok, BoxOwner());
+                    vcl::qt::ToQString(text), QMessageBox::Ok, vcl::qt::BoxOwner());
     box.setTextFormat(Qt::PlainText);
     box.show();
     boxes_.push_back(&box);
@@ -164,17 +288,6 @@ class QtPictureBackend final : public PictureBackend {
   bool AllSaved() const override { return allSaved_; }
 
  private:
-  QWidget* BoxOwner() const {
-    for (const vcl::TForm* form : {vcl::Application->FrontForm(), vcl::Application->MainForm()}) {
-      if (form != nullptr) {
-        if (QWidget* window = vcl::qt::WidgetOf(*form); window != nullptr && window->isVisible()) {
-          return window;
-        }
-      }
-    }
-    return nullptr;
-  }
-
   // The window's client area as its backing store holds it. A window that looks as at the
   // dump before gets the same file without encoding it again.
   void Save(QWidget* window, const std::string& name) {
@@ -204,20 +317,19 @@ class QtPictureBackend final : public PictureBackend {
       }
       last.image = std::move(image);
     }
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(last.png) != last.png.size() ||
-        !file.flush()) {
-      Fail(path, file.errorString().toStdString());
+    if (std::string reason; !WriteWhole(path, last.png, reason)) {
+      Fail(path, reason);
     }
   }
 
   void Fail(const std::string& path, const std::string& reason) {
-    err_ << "veltora-replay: cannot write " << path << ": " << reason << '\n';
+    err_ << "veltora-replay: cannot write " << Escaped(path) << ": " << reason << '\n';
     allSaved_ = false;
   }
 
   std::string dir_;
   std::ostream& err_;
+  LeftBehind leftBehind_;        // outlives what it cleans up after
   RuntimeFolder runtimeFolder_;  // outlives the application
   // Qt keeps a reference to the argument count for the application's life.
   int argc_ = 1;

@@ -6,15 +6,32 @@
 
 #include "vcl/application.h"
 #include "vcl/controls.h"
+#include "vcl/show/rules.h"
 
 namespace veltora::replay {
+namespace {
+
+// A handler's error as a message line: the text that StrToInt failed on as the checker shows
+// script text, any other message escaped whole.
+std::string ShownError(std::string_view message) {
+  constexpr std::string_view kNotAnInteger = "' is not a valid integer value";
+  if (message.starts_with('\'') && message.size() > kNotAnInteger.size() &&
+      message.ends_with(kNotAnInteger)) {
+    const std::string_view text = message.substr(1, message.size() - 1 - kNotAnInteger.size());
+    return Quoted(text) + std::string(kNotAnInteger.substr(1));
+  }
+  return Escaped(message);
+}
+
+}  // namespace
 
 Runner::Runner(vcl::headless::HeadlessBackend& backend, const Script& script, std::ostream& out,
-               std::ostream& err)
+               std::ostream& err, RunLimits limits)
     : backend_(backend),
       script_(script),
       out_(out),
       err_(err),
+      limits_(limits),
       savedMessageBox_(std::move(backend.onMessageBox)),
       savedException_(std::move(backend.onException)) {
   // A box keeps reading the script inside the handler that opened it, until its `ok`.
@@ -52,11 +69,7 @@ void Runner::OpenBox(const std::string& text) {
   }
 }
 
-void Runner::Stop(const std::string& reason) {
-  EndWith(Outcome::Limited, std::to_string(CurrentLine()) + ": " + reason);
-}
-
-int Runner::CurrentLine() const {
+LineNumber Runner::CurrentLine() const {
   return next_ == 0 ? 0 : script_.steps[next_ - 1].line;
 }
 
@@ -106,7 +119,7 @@ void Runner::ReadCommands() {
   }
 }
 
-bool Runner::Execute(const Command& command, int line) {
+bool Runner::Execute(const Command& command, LineNumber line) {
   switch (command.kind) {
     case CommandKind::Wait:
       Wait(command, line);
@@ -150,21 +163,30 @@ bool Runner::Execute(const Command& command, int line) {
   return true;
 }
 
-void Runner::Wait(const Command& command, int line) {
+void Runner::Wait(const Command& command, LineNumber line) {
   // The clock never goes back: a wait inside a box may already have passed this target.
   const vcl::Millis target = backend_.Now() + command.ms;
   if (target > backend_.ClockEnd()) {
     return EndWith(Outcome::ClockEnded, std::to_string(line) + ": the clock would pass 9999-12-31");
   }
-  vcl::TimerQueue& timers = vcl::Application->Timers();
-  while (!Done() && timers.FireNext(target)) {
-  }
-  if (!Done()) {
-    backend_.TimerClock().AdvanceTo(target);
-  }
+  // The stop test is asked before each tick: the script's end, or the tool's limit on timer
+  // events, which ends the tool at the event that would pass it.
+  vcl::Application->Timers().FireUntil(target, [this, line] {
+    if (Done()) {
+      return true;
+    }
+    if (timerEvents_ == limits_.timerEvents) {
+      EndWith(Outcome::TooManyTimerEvents, std::to_string(line) + ": more than " +
+                                               std::to_string(limits_.timerEvents) +
+                                               " timer events");
+      return true;
+    }
+    ++timerEvents_;
+    return false;
+  });
 }
 
-void Runner::Hold(const Command& command, int line) {
+void Runner::Hold(const Command& command, LineNumber line) {
   // The machine woke late: the clock moves on and nothing fires; the next `wait` fires what is
   // overdue, each tick once, with the clock where it now stands.
   const vcl::Millis target = backend_.Now() + command.ms;
@@ -174,7 +196,7 @@ void Runner::Hold(const Command& command, int line) {
   backend_.TimerClock().AdvanceTo(target);
 }
 
-void Runner::Raise(const Command& command, int line) {
+void Runner::Raise(const Command& command, LineNumber line) {
   if (!vcl::Application->OpenMessageBoxes().empty()) {
     return Ignore(line, "a message box is open");
   }
@@ -184,30 +206,31 @@ void Runner::Raise(const Command& command, int line) {
   vcl::Application->BringToFront(*command.window);
 }
 
-void Runner::Click(const Command& command, int line) {
-  if (!vcl::Application->OpenMessageBoxes().empty()) {
-    return Ignore(line, "a message box is open");
-  }
-  if (!command.window->Visible) {
-    return Ignore(line, command.form + " is not shown");
-  }
+void Runner::Click(const Command& command, LineNumber line) {
   auto& button = dynamic_cast<vcl::TButton&>(*command.component);
-  if (!button.Visible) {
-    return Ignore(line, command.form + "." + command.control + " is not visible");
+  if (const auto refusal = vcl::show::RefuseClick(*command.window, button)) {
+    switch (*refusal) {
+      case vcl::show::ClickRefusal::BoxOpen:
+        return Ignore(line, "a message box is open");
+      case vcl::show::ClickRefusal::WindowHidden:
+        return Ignore(line, command.form + " is not shown");
+      case vcl::show::ClickRefusal::ControlHidden:
+        return Ignore(line, command.form + "." + command.control + " is not visible");
+    }
   }
   // As a click on a real window: it comes to the front, then the handler runs.
   vcl::Application->BringToFront(*command.window);
   button.Click();
 }
 
-void Runner::Close(const Command& command, int line) {
+void Runner::Close(const Command& command, LineNumber line) {
   if (!vcl::Application->OpenMessageBoxes().empty()) {
     return Ignore(line, "a message box is open");
   }
   command.window->Close();
 }
 
-void Runner::Ignore(int line, std::string_view reason) {
+void Runner::Ignore(LineNumber line, std::string_view reason) {
   FlushOutput();
   err_ << "ignored: " << line << ": " << reason << '\n';
 }
@@ -217,7 +240,12 @@ void Runner::ReportError(const std::string& message) {
     return;  // a handler finishing after the script ended
   }
   FlushOutput();
-  err_ << "error: " << message << '\n';
+  ++errors_;
+  if (errors_ <= kMaxErrorLines) {
+    err_ << "error: " << ShownError(message) << '\n';
+  } else if (errors_ == kMaxErrorLines + 1) {
+    err_ << "error: further errors are counted in app.errors, not written\n";
+  }
 }
 
 }  // namespace veltora::replay

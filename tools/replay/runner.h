@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -15,6 +16,12 @@
 
 namespace veltora::replay {
 
+// What one run may use before the tool ends it.
+struct RunLimits {
+  // Timer events fired in all; the one that would come next ends the run.
+  std::uint64_t timerEvents = 1'000'000'000;
+};
+
 class Runner {
  public:
   enum class Outcome {
@@ -23,19 +30,21 @@ class Runner {
     Closed,  // the main window was closed
     Failed,  // `ok` with no box open
     // Ended by a limit of the tool, with the reason on the error stream:
-    ClockEnded,    // a `wait` would carry the clock past 9999-12-31
-    TooManyBoxes,  // a message box would open inside kMaxOpenBoxes others
-    OutputFailed,  // the output stream could not be written (see OutputError)
-    Limited,       // stopped by the caller (Stop)
+    ClockEnded,          // a `wait` would carry the clock past 9999-12-31
+    TooManyBoxes,        // a message box would open inside kMaxOpenBoxes others
+    TooManyTimerEvents,  // one more timer event than RunLimits::timerEvents would fire
+    OutputFailed,        // the output stream could not be written (see OutputError)
   };
 
   // How many message boxes may be open at once.
   static constexpr std::size_t kMaxOpenBoxes = 64;
+  // How many handler errors are written out; the rest are only counted (app.errors).
+  static constexpr std::uint64_t kMaxErrorLines = 1000;
 
   // Takes over the backend's message boxes and error reports until destroyed. Dumps go to
   // `out`, errors and ignored input to `err`.
   Runner(vcl::headless::HeadlessBackend& backend, const Script& script, std::ostream& out,
-         std::ostream& err);
+         std::ostream& err, RunLimits limits = {});
   ~Runner();
   Runner(const Runner&) = delete;
   Runner& operator=(const Runner&) = delete;
@@ -46,6 +55,9 @@ class Runner {
   // Why the output could not be written, after Outcome::OutputFailed.
   const std::string& OutputError() const { return outputError_; }
 
+  // Timer events fired so far.
+  std::uint64_t TimerEvents() const { return timerEvents_; }
+
   // False: `dump` prints nothing (--runs).
   bool printDumps = true;
   // Called after each dump has been printed.
@@ -55,23 +67,19 @@ class Runner {
   std::function<void(const std::string& text)> onBoxOpened;
   std::function<void(const std::string& text)> onBoxClosed;
 
-  // Ends the run here with a limit of the caller's: "LINE: reason" goes to the error stream, the
-  // outcome is Limited, and nothing more runs or fires.
-  void Stop(const std::string& reason);
-
  private:
   // Runs commands until the script stops, or until an `ok` closes the box this level is in.
   void ReadCommands();
   // False when the command was an `ok` that closes the innermost box. `line` is where the
   // script says it.
-  bool Execute(const Command& command, int line);
+  bool Execute(const Command& command, LineNumber line);
   void OpenBox(const std::string& text);
-  void Wait(const Command& command, int line);
-  void Hold(const Command& command, int line);
-  void Raise(const Command& command, int line);
-  void Click(const Command& command, int line);
-  void Close(const Command& command, int line);
-  void Ignore(int line, std::string_view reason);
+  void Wait(const Command& command, LineNumber line);
+  void Hold(const Command& command, LineNumber line);
+  void Raise(const Command& command, LineNumber line);
+  void Click(const Command& command, LineNumber line);
+  void Close(const Command& command, LineNumber line);
+  void Ignore(LineNumber line, std::string_view reason);
   void ReportError(const std::string& message);
   // Flushes the output, so that what goes to the error stream next comes after it.
   void FlushOutput();
@@ -79,12 +87,15 @@ class Runner {
   void CheckOutput();
   void EndWith(Outcome outcome, const std::string& reason);
   bool Done() const;
-  int CurrentLine() const;
+  LineNumber CurrentLine() const;
 
   vcl::headless::HeadlessBackend& backend_;
   const Script& script_;
   std::ostream& out_;
   std::ostream& err_;
+  RunLimits limits_;
+  std::uint64_t timerEvents_ = 0;  // fired so far
+  std::uint64_t errors_ = 0;       // reported so far
   std::size_t next_ = 0;
   Outcome outcome_ = Outcome::Running;
   std::string outputError_;

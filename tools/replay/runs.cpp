@@ -67,70 +67,43 @@ std::string FailureOf(const std::string& err) {
 
 }  // namespace
 
-// Counts every tick, and notes what the tick that opens the end-of-run box found.
-class RunFinder::Ticks : public vcl::TickObserver {
- public:
-  Ticks(Runner& runner, RunsRequest& request)
-      : runner_(runner),
-        request_(request),
-        distance_(RaceControl<vcl::TLabel>("lblmetru")),
-        centreStar_(RaceControl<vcl::TControl>("hosi3")) {
-    vcl::Application->Timers().SetTickObserver(this);
-    runner_.onBoxOpened = [this](const std::string& text) { Opened(text); };
-    runner_.onBoxClosed = [this](const std::string& text) { Closed(text); };
-  }
-  ~Ticks() override {
-    vcl::Application->Timers().SetTickObserver(nullptr);
-    runner_.onBoxOpened = nullptr;
-    runner_.onBoxClosed = nullptr;
-  }
-  Ticks(const Ticks&) = delete;
-  Ticks& operator=(const Ticks&) = delete;
-
-  void TickStarting(const vcl::TTimer& /*timer*/, vcl::Millis /*due*/) override {
-    if (++request_.timerEvents > request_.maxTimerEvents) {
-      runner_.Stop("more than " + std::to_string(request_.maxTimerEvents) + " timer events");
-    }
-  }
-  void TickFinished(const vcl::TTimer& /*timer*/) override {}
-
- private:
-  void Opened(const std::string& text) {
-    if (text != kEndOfRunBox || distance_ == nullptr || centreStar_ == nullptr) {
-      return;
-    }
-    // The end of a run shows its box before it clears the distance and the centre star.
-    FinishedRun run;
-    run.distance = DistanceOf(distance_->Caption);
-    run.ended = vcl::FormatDateTime("yyyy-mm-ddThh:nn:ss", vcl::Now());
-    run.centre = centreStar_->Visible;
-    ending_.push_back(std::move(run));
-  }
-
-  void Closed(const std::string& text) {
-    if (text != kEndOfRunBox || ending_.empty()) {
-      return;
-    }
-    FinishedRun run = std::move(ending_.back());
-    ending_.pop_back();
-    run.number = ++finished_;
-    if (request_.onRun) {
-      request_.onRun(run);
-    }
-  }
-
-  Runner& runner_;
-  RunsRequest& request_;
-  const vcl::TLabel* distance_;
-  const vcl::TControl* centreStar_;
-  std::vector<FinishedRun> ending_;  // the end-of-run boxes open, innermost last
-  int finished_ = 0;
-};
-
 RunFinder::RunFinder(Runner& runner, RunsRequest& request)
-    : ticks_(std::make_unique<Ticks>(runner, request)) {}
+    : runner_(runner),
+      request_(request),
+      distance_(RaceControl<vcl::TLabel>("lblmetru")),
+      centreStar_(RaceControl<vcl::TControl>("hosi3")) {
+  runner_.onBoxOpened = [this](const std::string& text) { Opened(text); };
+  runner_.onBoxClosed = [this](const std::string& text) { Closed(text); };
+}
 
-RunFinder::~RunFinder() = default;
+RunFinder::~RunFinder() {
+  runner_.onBoxOpened = nullptr;
+  runner_.onBoxClosed = nullptr;
+}
+
+void RunFinder::Opened(const std::string& text) {
+  if (text != kEndOfRunBox || distance_ == nullptr || centreStar_ == nullptr) {
+    return;
+  }
+  // The end of a run shows its box before it clears the distance and the centre star.
+  FinishedRun run;
+  run.distance = DistanceOf(distance_->Caption);
+  run.ended = vcl::FormatDateTime("yyyy-mm-ddThh:nn:ss", vcl::Now());
+  run.centre = centreStar_->Visible;
+  ending_.push_back(std::move(run));
+}
+
+void RunFinder::Closed(const std::string& text) {
+  if (text != kEndOfRunBox || ending_.empty()) {
+    return;
+  }
+  FinishedRun run = std::move(ending_.back());
+  ending_.pop_back();
+  run.number = ++finished_;
+  if (request_.onRun) {
+    request_.onRun(run);
+  }
+}
 
 std::string RunLine(const FinishedRun& run) {
   return std::to_string(run.number) + ' ' + std::to_string(run.distance) + ' ' + run.ended +
@@ -140,7 +113,6 @@ std::string RunLine(const FinishedRun& run) {
 RunsResult ReplayRuns(std::string_view scriptText, const RunsOptions& options) {
   RunsResult result;
   RunsRequest request;
-  request.maxTimerEvents = options.maxTimerEvents;
   request.onRun = [&result](const FinishedRun& run) { result.runs.push_back(run); };
   ViewBuffer script(scriptText);
   std::istream in(&script);
@@ -148,7 +120,8 @@ RunsResult ReplayRuns(std::string_view scriptText, const RunsOptions& options) {
   std::ostream out(&discard);
   std::ostringstream err;
   const std::string args[] = {"--runs", "-"};
-  result.status = RunTool(args, in, out, err, RunGame, {}, &request);
+  result.status =
+      RunTool(args, in, out, err, RunGame, {}, RunLimits{options.maxTimerEvents}, &request);
   result.timerEvents = request.timerEvents;
   result.header = std::move(request.header);
   if (result.status != 0) {

@@ -4,11 +4,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "vcl/controls.h"
 
 namespace veltora::replay {
 
@@ -40,10 +41,9 @@ RunsResult ReplayRuns(std::string_view scriptText, const RunsOptions& options = 
 // The line --runs prints for a run: "N DISTANCE YYYY-MM-DDTHH:MM:SS[ centre]\n".
 std::string RunLine(const FinishedRun& run);
 
-// How --runs is carried out, handed to the tool's run: the limit, and who hears of each
-// finished run as it ends; the count of ticks and the header come back in it.
+// How --runs is carried out, handed to the tool's run: who hears of each finished run as it
+// ends; the count of timer events and the header come back in it.
 struct RunsRequest {
-  std::uint64_t maxTimerEvents = RunsOptions{}.maxTimerEvents;
   std::function<void(const FinishedRun&)> onRun;
   std::uint64_t timerEvents = 0;
   std::optional<std::string> header;
@@ -51,8 +51,7 @@ struct RunsRequest {
 
 class Runner;
 
-// Watches a running script for finished runs and counts its ticks, from construction to
-// destruction; past the limit it stops the runner.
+// Watches a running script for finished runs, from construction to destruction.
 class RunFinder {
  public:
   RunFinder(Runner& runner, RunsRequest& request);
@@ -61,8 +60,15 @@ class RunFinder {
   RunFinder& operator=(const RunFinder&) = delete;
 
  private:
-  class Ticks;
-  std::unique_ptr<Ticks> ticks_;
+  void Opened(const std::string& text);
+  void Closed(const std::string& text);
+
+  Runner& runner_;
+  RunsRequest& request_;
+  const vcl::TLabel* distance_;
+  const vcl::TControl* centreStar_;
+  std::vector<FinishedRun> ending_;  // the end-of-run boxes open, innermost last
+  int finished_ = 0;
 };
 
 }  // namespace veltora::replay

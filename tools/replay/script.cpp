@@ -66,8 +66,16 @@ std::string Hex(std::uint32_t value, int digits) {
   return out;
 }
 
+// The controls that reorder the text after them on a terminal that lays out both directions:
+// the marks U+061C, U+200E and U+200F, the embeddings and overrides U+202A to U+202E, the
+// isolates U+2066 to U+2069.
+bool IsBidiControl(std::uint32_t code) {
+  return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
 // How a code point shows in a message: as itself, or escaped when it would not show or would
-// disturb the terminal (controls, the byte-order mark).
+// disturb the terminal (controls, bidirectional controls, the byte-order mark).
 void AppendVisible(std::string& out, std::string_view utf8, std::uint32_t code) {
   switch (code) {
     case '\\':
@@ -87,7 +95,7 @@ void AppendVisible(std::string& out, std::string_view utf8, std::uint32_t code) 
   }
   if (code < 0x20 || code == 0x7F) {
     out.append("\\x").append(Hex(code, 2));
-  } else if ((code >= 0x80 && code <= 0x9F) || code == 0xFEFF) {
+  } else if ((code >= 0x80 && code <= 0x9F) || code == 0xFEFF || IsBidiControl(code)) {
     out.append("\\u{").append(Hex(code, 4)).append("}");
   } else {
     out.append(utf8);
@@ -116,26 +124,6 @@ void AppendEscaped(std::string& out, std::string_view text, int most) {
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The value of a run of digits, or nothing above `limit`.
-std::optional<std::int64_t> DigitsValue(std::string_view digits, std::int64_t limit) {
-  if (!AllDigits(digits)) {
-    return std::nullopt;
-  }
-  std::int64_t value = 0;
-  for (char c : digits) {
-    value = value * 10 + (c - '0');
-    if (value > limit) {
-      return std::nullopt;
-    }
-  }
-  return value;
 }
 
 // Words separated by one or more spaces.
@@ -175,7 +163,7 @@ bool NoneEmpty(const std::vector<std::string>& parts) {
 
 class LineParser {
  public:
-  LineParser(Script& script, int line) : script_(script), line_(line) {}
+  LineParser(Script& script, LineNumber line) : script_(script), line_(line) {}
 
   void Parse(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) {
@@ -201,11 +189,14 @@ class LineParser {
       if (args.size() != 1) {
         return Fail(std::string(word) + " takes one number of milliseconds");
       }
-      if (args[0].size() > 15 || !AllDigits(args[0])) {
+      const std::optional<std::int64_t> ms =
+          args[0].size() <= 15 ? vcl::DigitsValue(args[0], std::numeric_limits<std::int64_t>::max())
+                               : std::nullopt;
+      if (!ms) {
         return Fail(Quoted(args[0]) + " is not a number of milliseconds (1 to 15 digits)");
       }
       command.kind = word == "wait" ? CommandKind::Wait : CommandKind::Hold;
-      command.ms = *DigitsValue(args[0], std::numeric_limits<std::int64_t>::max());
+      command.ms = *ms;
       // A late wake-up moves the clock on; one of no time says nothing.
       if (command.kind == CommandKind::Hold && command.ms == 0) {
         return Fail("hold takes at least 1 millisecond");
@@ -279,7 +270,7 @@ class LineParser {
   void Fail(std::string reason) { script_.problems.push_back({line_, std::move(reason)}); }
 
   Script& script_;
-  int line_;
+  LineNumber line_;
 };
 
 vcl::TForm* FindForm(const std::vector<std::unique_ptr<vcl::TForm>>& forms, std::string_view name) {
@@ -347,8 +338,8 @@ std::string Escaped(std::string_view text) {
   return escaped;
 }
 
-std::optional<int> FirstNonUtf8Line(std::string_view text) {
-  int line = 1;
+std::optional<LineNumber> FirstNonUtf8Line(std::string_view text) {
+  LineNumber line = 1;
   for (std::size_t i = 0; i < text.size();) {
     const auto point = DecodeAt(text, i);
     if (!point) {
@@ -372,17 +363,24 @@ Script ParseScript(std::string_view text) {
 }
 
 void ScriptParser::AddLine(std::string_view text) {
-  ++line_;
-  if (nonUtf8Line_) {
+  if (!text.empty() && text.back() == '\r') {
+    text.remove_suffix(1);
+  }
+  // The length first: a reader keeps only the start of a long line, which may end inside a
+  // UTF-8 sequence.
+  if (text.size() > kMaxLineBytes) {
+    AddLongLine();
     return;
   }
+  if (stopped_) {
+    return;
+  }
+  ++line_;
   // A '\n' never stands inside a UTF-8 sequence, so the check can go line by line.
   if (FirstNonUtf8Line(text)) {
     nonUtf8Line_ = line_;
+    stopped_ = true;
     return;
-  }
-  if (!text.empty() && text.back() == '\r') {
-    text.remove_suffix(1);
   }
   if (const auto seen = known_.find(text); seen != known_.end()) {
     script_.steps.push_back({seen->second, line_});
@@ -395,6 +393,16 @@ void ScriptParser::AddLine(std::string_view text) {
     known_.emplace(text, index);
     script_.steps.push_back({index, line_});
   }
+}
+
+void ScriptParser::AddLongLine() {
+  if (stopped_) {
+    return;
+  }
+  ++line_;
+  script_.problems.push_back(
+      {line_, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes"});
+  stopped_ = true;
 }
 
 void ResolveScript(Script& script, const std::vector<std::unique_ptr<vcl::TForm>>& forms) {

@@ -19,9 +19,15 @@ namespace veltora::replay {
 
 enum class CommandKind { Wait, Hold, Click, Close, Ok, Raise, Set, Dump };
 
+// Script lines are numbered from 1, without limit.
+using LineNumber = std::int64_t;
+
+// The most bytes a script line may hold (a CR before its line feed not counted).
+inline constexpr std::size_t kMaxLineBytes = 65536;
+
 struct Command {
   CommandKind kind = CommandKind::Dump;
-  int line = 0;
+  LineNumber line = 0;
   vcl::Millis ms = 0;  // wait, hold
 
   // As written: FORM (click, close, raise, set), CONTROL (click, set), PROP and VALUE (set).
@@ -39,27 +45,28 @@ struct Command {
 
 // A line the checker rejects, reported as "LINE: reason".
 struct Problem {
-  int line = 0;
+  LineNumber line = 0;
   std::string reason;
 };
 
 struct Script {
   // Each different command once, with the line it first stands on: a long script repeats a
-  // few commands many times, and a step costs 8 bytes where a command costs some hundreds.
+  // few commands many times, and a step costs 16 bytes where a command costs some hundreds.
   std::vector<Command> commands;
   // The script in its order: which of the commands, on which line.
   struct Step {
     std::uint32_t command = 0;
-    int line = 0;
+    LineNumber line = 0;
   };
   std::vector<Step> steps;
   std::vector<Problem> problems;     // in line order
   std::optional<GameHeader> header;  // line 1 of a recorded game
 };
 
-// `text` in single quotes for a message, safe to print: control characters, a byte-order mark
-// and bytes that are not UTF-8 escaped visibly (\r, \x00, \u{FEFF}, \xFF), a backslash doubled,
-// and a text of more than kQuotedLength characters cut there with "…".
+// `text` in single quotes for a message, safe to print: control characters, bidirectional
+// controls, a byte-order mark and bytes that are not UTF-8 escaped visibly (\r, \x00,
+// \u{202E}, \u{FEFF}, \xFF), a backslash doubled, and a text of more than kQuotedLength
+// characters cut there with "…".
 inline constexpr int kQuotedLength = 40;
 std::string Quoted(std::string_view text);
 
@@ -68,26 +75,36 @@ std::string Quoted(std::string_view text);
 std::string Escaped(std::string_view text);
 
 // The number of the first line that is not valid UTF-8, if any.
-std::optional<int> FirstNonUtf8Line(std::string_view text);
+std::optional<LineNumber> FirstNonUtf8Line(std::string_view text);
 
-// Splits the text into commands and checks what needs no window: the command words, the
-// number of words, the milliseconds of `wait`. Lines of the same text share one command.
+// Splits the text into commands and checks what needs no window: the length of a line, the
+// command words, the number of words, the milliseconds of `wait`. Lines of the same text share
+// one command; a line too long is the last one read.
 Script ParseScript(std::string_view text);
 
 // The same, fed one line at a time as the text is read, so that the whole text need never be
 // held: the UTF-8 check and the parse go line by line.
 class ScriptParser {
  public:
+  ScriptParser() = default;
+  // Counts on from `linesBefore` lines already read elsewhere.
+  explicit ScriptParser(LineNumber linesBefore) : line_(linesBefore) {}
   // One line, without its '\n'.
   void AddLine(std::string_view text);
+  // One line longer than kMaxLineBytes, of which the reader kept no more than that: a problem
+  // of the script, and the last line parsed.
+  void AddLongLine();
   // The first line that is not UTF-8; from there on lines are no longer parsed.
-  std::optional<int> NonUtf8Line() const { return nonUtf8Line_; }
+  std::optional<LineNumber> NonUtf8Line() const { return nonUtf8Line_; }
+  // Whether further lines would be ignored: after one that is not UTF-8 or too long.
+  bool Stopped() const { return stopped_; }
   Script Finish() { return std::move(script_); }
 
  private:
   Script script_;
-  int line_ = 0;
-  std::optional<int> nonUtf8Line_;
+  LineNumber line_ = 0;
+  std::optional<LineNumber> nonUtf8Line_;
+  bool stopped_ = false;
   // The lines seen so far that made a command, and which command; found by a view.
   struct TextHash {
     using is_transparent = void;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "tools/replay/runner.h"
@@ -47,23 +48,35 @@ const char kUsage[] =
 
 namespace {
 
-// Cuts what is read into lines for the parser; a line may come in many pieces.
+// Cuts what is read into lines for the parser; a line may come in many pieces. Of a line
+// longer than a script line may be it holds no more than kMaxLineBytes and a CR.
 class LineFeeder {
  public:
   explicit LineFeeder(ScriptParser& parser) : parser_(parser) {}
+  // Whether the parser takes no further lines: the rest need not be read.
+  bool Stopped() const { return parser_.Stopped(); }
   void Take(std::string_view chunk) {
-    std::size_t end = 0;
-    while ((end = chunk.find('\n')) != std::string_view::npos) {
+    while (!chunk.empty() && !parser_.Stopped()) {
+      const std::size_t end = chunk.find('\n');
+      const std::string_view piece = chunk.substr(0, end);
+      if (pending_.size() + piece.size() > kMaxLineBytes + 1) {
+        parser_.AddLongLine();
+        std::string().swap(pending_);
+        return;
+      }
+      if (end == std::string_view::npos) {
+        pending_.append(piece);
+        return;
+      }
       if (pending_.empty()) {
-        parser_.AddLine(chunk.substr(0, end));
+        parser_.AddLine(piece);
       } else {
-        pending_.append(chunk.substr(0, end));
+        pending_.append(piece);
         parser_.AddLine(pending_);
         pending_.clear();
       }
       chunk.remove_prefix(end + 1);
     }
-    pending_.append(chunk);
   }
   // The last line, when the text does not end in '\n'.
   void Finish() {
@@ -87,7 +100,7 @@ bool ReadFile(const std::string& path, LineFeeder& feeder, std::string& reason) 
   }
   char buffer[65536];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+  while (!feeder.Stopped() && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
     feeder.Take(std::string_view(buffer, got));
   }
   // A directory opens but does not read.
@@ -107,10 +120,12 @@ bool ReadStream(std::istream& in, LineFeeder& feeder, std::string& reason) {
     if (std::streambuf* source = in.rdbuf()) {
       char buffer[65536];
       std::streamsize got = 0;
-      while ((got = source->sgetn(buffer, sizeof buffer)) > 0) {
+      while (!feeder.Stopped() && (got = source->sgetn(buffer, sizeof buffer)) > 0) {
         feeder.Take(std::string_view(buffer, static_cast<std::size_t>(got)));
       }
     }
+  } catch (const std::bad_alloc&) {
+    throw;  // the tool's own failure, not the stream's
   } catch (const std::exception&) {
     in.setstate(std::ios::badbit);
   }
@@ -139,6 +154,15 @@ bool Flushed(std::ostream& out, std::string& reason) {
 
 int CannotWrite(std::ostream& err, const std::string& reason) {
   err << "veltora-replay: cannot write the output: " << reason << '\n';
+  return 1;
+}
+
+// A failure of the tool itself, out of memory included: a message and exit 1.
+int ToolFailed(std::ostream& err, const std::exception& failure) {
+  err << "veltora-replay: "
+      << (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ? "out of memory"
+                                                                   : Escaped(failure.what()))
+      << '\n';
   return 1;
 }
 
@@ -185,8 +209,8 @@ int StatusOf(Runner::Outcome outcome) {
       return 2;
     case Runner::Outcome::ClockEnded:
     case Runner::Outcome::TooManyBoxes:
+    case Runner::Outcome::TooManyTimerEvents:
     case Runner::Outcome::OutputFailed:
-    case Runner::Outcome::Limited:
       return 1;
   }
   return 1;
@@ -238,10 +262,11 @@ RunBackend MakeRunBackend(const Options& options, const Script& script,
 class ScriptRun {
  public:
   // `pictures`, when set, is the backend itself, and draws at every dump.
-  // `runs`, when set, asks for the finished runs instead of the dumps.
   ScriptRun(Script script, std::unique_ptr<vcl::headless::HeadlessBackend> backend,
-            PictureBackend* pictures, RunsRequest* runs, std::ostream& out, std::ostream& err)
+            PictureBackend* pictures, std::ostream& out, std::ostream& err, RunLimits limits,
+            RunsRequest* runs)
       : script_(std::move(script)),
+        limits_(limits),
         runs_(runs),
         out_(out),
         err_(err),
@@ -280,16 +305,16 @@ class ScriptRun {
   // checked now, still before any command runs.
   void RunCommands() {
     started_ = true;
-    ResolveScript(script_, app_.Forms());
-    if (!script_.problems.empty()) {
-      for (const Problem& problem : script_.problems) {
-        err_ << problem.line << ": " << problem.reason << '\n';
-      }
-      status_ = 2;
-      return;
-    }
     try {
-      Runner runner(*backend_, script_, out_, err_);
+      ResolveScript(script_, app_.Forms());
+      if (!script_.problems.empty()) {
+        for (const Problem& problem : script_.problems) {
+          err_ << problem.line << ": " << problem.reason << '\n';
+        }
+        status_ = 2;
+        return;
+      }
+      Runner runner(*backend_, script_, out_, err_, limits_);
       if (pictures_ != nullptr) {
         runner.onDump = [this] { pictures_->TakePictures(); };
       }
@@ -299,18 +324,21 @@ class ScriptRun {
         finder.emplace(runner, *runs_);
       }
       runner.Run();
+      if (runs_ != nullptr) {
+        runs_->timerEvents = runner.TimerEvents();
+      }
       status_ = StatusOf(runner.Result());
       // Reported once the program has ended.
       outputError_ = runner.OutputError();
     } catch (const std::exception& e) {
       out_.flush();
-      err_ << "veltora-replay: " << e.what() << '\n';
-      status_ = 1;
+      status_ = ToolFailed(err_, e);
     }
   }
 
   Script script_;
-  RunsRequest* runs_;
+  RunLimits limits_;
+  RunsRequest* runs_;  // with --runs: the finished runs instead of the dumps
   std::ostream& out_;
   std::ostream& err_;
   std::unique_ptr<vcl::headless::HeadlessBackend> backend_;
@@ -367,9 +395,11 @@ bool AsksForPictures(std::span<const std::string> args) {
   return options != nullptr && options->pictures.has_value();
 }
 
-int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& out,
-            std::ostream& err, const StartUp& startUp, const MakePictureBackend& makePictures,
-            RunsRequest* runs) {
+namespace {
+
+int RunToolUnguarded(std::span<const std::string> args, std::istream& in, std::ostream& out,
+                     std::ostream& err, const StartUp& startUp,
+                     const MakePictureBackend& makePictures, RunLimits limits, RunsRequest* runs) {
   const auto parsed = ParseCommandLine(args);
   if (const auto* reason = std::get_if<std::string>(&parsed)) {
     return BadCommandLine(err, *reason);
@@ -404,9 +434,22 @@ int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& o
     }
   }
   RunBackend backend = MakeRunBackend(options, script, makePictures, err);
-  return ScriptRun(std::move(script), std::move(backend.backend), backend.pictures, request, out,
-                   err)
+  return ScriptRun(std::move(script), std::move(backend.backend), backend.pictures, out, err,
+                   limits, request)
       .Run(startUp);
+}
+
+}  // namespace
+
+int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& out,
+            std::ostream& err, const StartUp& startUp, const MakePictureBackend& makePictures,
+            RunLimits limits, RunsRequest* runs) {
+  try {
+    return RunToolUnguarded(args, in, out, err, startUp, makePictures, limits, runs);
+  } catch (const std::exception& e) {
+    out.flush();
+    return ToolFailed(err, e);
+  }
 }
 
 }  // namespace veltora::replay

@@ -12,6 +12,7 @@
 
 #include "tools/replay/header.h"
 #include "tools/replay/pictures.h"
+#include "tools/replay/runner.h"
 #include "tools/replay/runs.h"
 #include "vcl/rtl.h"
 
@@ -35,12 +36,12 @@ std::variant<Options, std::string> ParseCommandLine(std::span<const std::string>
 using StartUp = std::function<int()>;
 
 // The whole tool, returning its exit status: 0 when the script ran to its end or the main
-// window was closed, 2 for a bad command line or script, 1 for any other failure.
-// `makePictures` is what --pictures draws with; without it the option fails. With --runs,
-// `runs` (when given) sets the limit and hears of each finished run, printed as well.
+// window was closed, 2 for a bad command line or script, 1 for any other failure (out of
+// memory included). `makePictures` is what --pictures draws with; without it the option fails.
+// With --runs, `runs` (when given) hears of each finished run, printed as well.
 int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& out,
             std::ostream& err, const StartUp& startUp, const MakePictureBackend& makePictures = {},
-            RunsRequest* runs = nullptr);
+            RunLimits limits = {}, RunsRequest* runs = nullptr);
 
 // Whether the command line is a good one with --pictures.
 bool AsksForPictures(std::span<const std::string> args);

@@ -30,10 +30,10 @@ void HeadlessBackend::ShowExceptionBox(const std::string& message) {
 void HeadlessBackend::Wait(Millis ms) {
   const Millis target = clock_.Now() + ms;
   if (Application != nullptr) {
-    while (Application->Timers().FireNext(target)) {
-    }
+    Application->Timers().FireUntil(target);
+  } else {
+    clock_.AdvanceTo(target);
   }
-  clock_.AdvanceTo(target);
 }
 
 }  // namespace vcl::headless

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
-#include <array>
-#include <cmath>
 #include <iostream>
 #include <utility>
 
@@ -15,29 +13,7 @@ QString ToQString(const std::string& text) {
 }
 namespace {
 
-struct FontSubstitute {
-  std::string_view layoutName;
-  const char* family;
-  const char* package;  // the Debian package that installs `family`
-  // Words in the names of the installed Japanese families nearest in style, best first.
-  std::array<const char*, 3> nearest;
-};
-
-// One table for the whole program: the layouts' fonts and the Debian fonts that replace them.
-constexpr FontSubstitute kFontSubstitutes[] = {
-    {"Tahoma", "DejaVu Sans", "fonts-dejavu-core", {"Sans", "Gothic", "UI"}},
-    {"メイリオ", "Noto Sans CJK JP", "fonts-noto-cjk", {"Sans", "Gothic", "UI"}},
-    {"UD デジタル 教科書体 NP-B", "Klee One", "fonts-klee", {"Kyokasho", "Serif", "Mincho"}},
-};
-
-const FontSubstitute* FindSubstitute(std::string_view layoutName) {
-  for (const auto& substitute : kFontSubstitutes) {
-    if (substitute.layoutName == layoutName) {
-      return &substitute;
-    }
-  }
-  return nullptr;
-}
+using show::FontSubstitute;
 
 // The installed family that covers Japanese and is nearest in style, or an empty text. A
 // monospaced family comes last: captions are not set in columns.
@@ -64,7 +40,7 @@ FontChooser::FontChooser(QStringList installed, QStringList japanese, std::ostre
     : installed_(std::move(installed)), japanese_(std::move(japanese)), warnings_(warnings) {}
 
 QString FontChooser::FamilyFor(std::string_view layoutName) {
-  const FontSubstitute* substitute = FindSubstitute(layoutName);
+  const FontSubstitute* substitute = show::FontSubstituteFor(layoutName);
   if (substitute == nullptr) {
     return QString::fromUtf8(layoutName.data(), static_cast<qsizetype>(layoutName.size()));
   }
@@ -98,14 +74,9 @@ QString FontFamilyFor(std::string_view layoutName) {
   return chooser.FamilyFor(layoutName);
 }
 
-int PixelSizeFor(int points) {
-  const long pixels = std::lround(points * 96.0 / 72.0);
-  return pixels < 1 ? 1 : static_cast<int>(pixels);
-}
-
 QFont QtFont(const TFont& font) {
   QFont qfont(FontFamilyFor(font.Name.get()));
-  qfont.setPixelSize(PixelSizeFor(font.Size));
+  qfont.setPixelSize(show::PixelSizeFor(font.Size));
   const TFontStyles style = font.Style;
   qfont.setBold(style.Contains(fsBold));
   qfont.setItalic(style.Contains(fsItalic));
@@ -115,20 +86,12 @@ QFont QtFont(const TFont& font) {
 }
 
 QColor QtColor(TColor color) {
-  if (IsSystemColor(color)) {
-    const QPalette palette = QApplication::palette();
-    switch (SystemColorOf(color)) {
-      case SystemColor::ButtonFace:
-        return palette.color(QPalette::Button);
-      case SystemColor::WindowText:
-        return palette.color(QPalette::WindowText);
-      case SystemColor::Highlight:
-        return palette.color(QPalette::Highlight);
-    }
-    return palette.color(QPalette::Window);
-  }
-  return QColor(static_cast<int>(RedOf(color)), static_cast<int>(GreenOf(color)),
-                static_cast<int>(BlueOf(color)));
+  return QtRgb(show::RgbOf(color));
+}
+
+QColor QtRgb(show::Rgb rgb) {
+  return {static_cast<int>(show::RedOf(rgb)), static_cast<int>(show::GreenOf(rgb)),
+          static_cast<int>(show::BlueOf(rgb))};
 }
 
 }  // namespace vcl::qt

@@ -13,6 +13,7 @@
 
 #include "vcl/color.h"
 #include "vcl/font.h"
+#include "vcl/show/look.h"
 
 namespace vcl::qt {
 
@@ -38,12 +39,12 @@ class FontChooser {
 // FontChooser on the installed fonts, warning on standard error.
 QString FontFamilyFor(std::string_view layoutName);
 
-// Point sizes are at 96 pixels per inch, whatever the desktop's DPI.
-int PixelSizeFor(int points);
-
+// The font as shown: its stand-in family, its pixel size (show::PixelSizeFor), its styles.
 QFont QtFont(const TFont& font);
 
-// 0x00BBGGRR, or a system colour resolved from the application palette.
+// 0x00BBGGRR, or a system colour from the game's one palette (show::RgbOf), which is that of
+// the style's own palette (tests/qt/look_test.cpp holds them together).
 QColor QtColor(TColor color);
+QColor QtRgb(show::Rgb rgb);
 
 }  // namespace vcl::qt

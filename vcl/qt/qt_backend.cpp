@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string_view>
 
 #include "vcl/application.h"
@@ -19,6 +20,7 @@
 #include "vcl/qt/precise_wake.h"
 #include "vcl/qt/widget_classes.h"
 #include "vcl/qt/widgets.h"
+#include "vcl/show/rules.h"
 
 namespace vcl::qt {
 namespace {
@@ -123,16 +125,15 @@ FormWindow* WindowOfForm(const TForm& form) {
   return dynamic_cast<FormWindow*>(WidgetOf(form));
 }
 
-void BuildControls(const TControl& container, QWidget& parentWidget, PaceProbe* probe) {
-  for (TControl* child : container.Controls()) {
-    std::unique_ptr<WidgetPeerBase> peer = BackendWidgetClasses().MakePeer(*child, parentWidget);
-    QWidget* widget = peer != nullptr ? peer->Widget() : nullptr;
-    if (probe != nullptr && peer != nullptr) {
-      peer = probe->Watch(*child, std::move(peer));
-    }
-    child->SetPeer(std::move(peer));
-    BuildControls(*child, widget != nullptr ? *widget : parentWidget, probe);
-  }
+void BuildControls(const TForm& form, FormWindow& window, PaceProbe* probe) {
+  show::BuildControls(
+      BackendWidgetClasses(), form, static_cast<QWidget*>(&window),
+      [](const WidgetPeerBase& peer, QWidget* parent) {
+        return peer.Widget() != nullptr ? peer.Widget() : parent;
+      },
+      [probe](const TControl& control, std::unique_ptr<WidgetPeerBase> peer) {
+        return probe != nullptr ? probe->Watch(control, std::move(peer)) : std::move(peer);
+      });
 }
 
 // The form's tab stops in the order the Tab key visits them: within a container by TabOrder,
@@ -186,15 +187,15 @@ std::optional<std::string> MissingDisplay(int argc, char** argv) {
 
 namespace {
 const WidgetPeerBase* PeerOf(const TComponent& component) {
-  const TForm* form = component.OwnerForm();
-  if (component.Peer() == nullptr && form != nullptr && form != &component) {
-    if (FormWindow* window = WindowOfForm(*form)) {
-      window->EnsureControls();
-    }
-  }
   return dynamic_cast<const WidgetPeerBase*>(component.Peer());
 }
 }  // namespace
+
+void MakeControls(const TForm& form) {
+  if (FormWindow* window = WindowOfForm(form)) {
+    window->EnsureControls();
+  }
+}
 
 QWidget* WidgetOf(const TComponent& component) {
   const WidgetPeerBase* peer = PeerOf(component);
@@ -217,8 +218,7 @@ QRect PlaceInWindow(const TControl& control) {
 
 QtBackend::QtBackend(int& argc, char** argv) {
   if (const auto reason = MissingDisplay(argc, argv)) {
-    std::fprintf(stderr, "cannot open a display: %s\n", reason->c_str());
-    std::exit(1);
+    throw std::runtime_error("cannot open a display: " + *reason);
   }
   app_ = OpenApplication(argc, argv);
   // One style and its own palette, so the game looks the same on every desktop.
@@ -247,8 +247,12 @@ void QtBackend::FormCreated(TForm& form) {
     // Owned by the title window: no task-bar entry of its own, kept above its owner.
     owner = WidgetOf(*mainForm);
   }
-  auto* window = new FormWindow(form, owner, [this](TForm& activated) {
+  auto* window = new FormWindow(form, owner, repaints_, [this](TForm& activated) {
     if (Application != nullptr && Application->FrontForm() != &activated) {
+      if (InputListener* input = Application->Input();
+          input != nullptr && activated.Visible && Application->OpenMessageBoxes().empty()) {
+        input->Raised(activated);
+      }
       followingActivation_ = true;
       Application->BringToFront(activated);
       followingActivation_ = false;
@@ -327,17 +331,25 @@ void QtBackend::TimersChanged() {
 void QtBackend::Wake() {
   armedFor_.reset();
   if (Application != nullptr) {
-    // Only what is due now: ticks that fall due while these run wait for the next wake-up,
-    // so painting gets its turn in between.
-    const Millis now = clock_.Now();
-    const RepaintBatch batch;
-    while (Application->Timers().FireNext(now)) {
-    }
+    const RepaintBatch batch(repaints_);
+    Application->Timers().FireDue(clock_.Now());
   }
   TimersChanged();
 }
 
+TDateTime QtBackend::StartClock() {
+  if (!clock_.Started()) {
+    clock_.Start();
+    start_ = SystemNow();
+    // What was armed during start-up counted from the clock's making.
+    armedFor_.reset();
+    TimersChanged();
+  }
+  return start_;
+}
+
 void QtBackend::RunMessageLoop() {
+  StartClock();
   if (!quitRequested_) {
     TimersChanged();
     QApplication::exec();
@@ -354,18 +366,9 @@ void QtBackend::Quit() {
   QCoreApplication::exit(0);
 }
 
-QWidget* QtBackend::BoxOwner() const {
-  if (Application == nullptr) {
-    return nullptr;
-  }
-  for (const TForm* form : {Application->FrontForm(), Application->MainForm()}) {
-    if (form != nullptr) {
-      if (QWidget* window = WidgetOf(*form); window != nullptr && window->isVisible()) {
-        return window;
-      }
-    }
-  }
-  return nullptr;
+QWidget* BoxOwner() {
+  const TForm* owner = Application != nullptr ? show::BoxOwner(*Application) : nullptr;
+  return owner != nullptr ? WidgetOf(*owner) : nullptr;
 }
 
 void QtBackend::RunMessageBox(const std::string& text) {
@@ -383,11 +386,11 @@ void QtBackend::RunModalBox(QMessageBox::Icon icon, const std::string& text) {
   box.setWindowModality(Qt::ApplicationModal);
   // What the handler that opens the box has changed shows behind it, and while it is open
   // the windows repaint as changes come.
-  const int batch = RepaintBatch::SettleAndSuspend();
+  const int batch = repaints_.SettleAndSuspend();
   // The timers go on ticking inside the box's own loop.
   TimersChanged();
   box.exec();
-  RepaintBatch::Resume(batch);
+  repaints_.Resume(batch);
 }
 
 void QtBackend::DestroyWindows() {

@@ -14,6 +14,7 @@
 
 #include "vcl/backend.h"
 #include "vcl/controls.h"
+#include "vcl/qt/widgets.h"
 #include "vcl/timer_queue.h"
 
 class QApplication;
@@ -21,7 +22,6 @@ class QWidget;
 
 namespace vcl::qt {
 
-class FormWindow;
 class PaceProbe;
 class PreciseWake;
 
@@ -31,14 +31,17 @@ std::optional<std::string> MissingDisplay(int argc, char** argv);
 
 class QtBackend : public Backend {
  public:
-  // Opens the display and makes the program's QApplication. Without a display it prints
-  // "cannot open a display: REASON" on stderr and ends the program with status 1.
+  // Opens the display and makes the program's QApplication. Without a display (MissingDisplay
+  // says why; the game asks before) it throws std::runtime_error "cannot open a display:
+  // REASON".
   QtBackend(int& argc, char** argv);
   ~QtBackend() override;
   QtBackend(const QtBackend&) = delete;
   QtBackend& operator=(const QtBackend&) = delete;
 
   Clock& TimerClock() override { return clock_; }
+  TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }
+  TDateTime StartClock() override;
 
   void FormCreated(TForm& form) override;
   void FormShown(TForm& form) override;
@@ -54,18 +57,21 @@ class QtBackend : public Backend {
   // Closes and deletes every window: the forms and components give back their peers. The
   // message loop does this when it ends, since the forms go soon after.
   void DestroyWindows();
+  // Where the drawn controls of its windows wait while the ticks of an instant run.
+  RepaintQueue& Repaints() { return repaints_; }
 
  private:
   void Wake();
-  QWidget* BoxOwner() const;
   // An application-modal box with an OK button; returns when it is dismissed.
   void RunModalBox(QMessageBox::Icon icon, const std::string& text);
 
   std::unique_ptr<QApplication> app_;
   SteadyClock clock_;
+  TDateTime start_ = SystemNow();  // LocalNow at the clock's time 0
   std::unique_ptr<PreciseWake> wake_;
   std::optional<Millis> armedFor_;
   std::vector<QPointer<FormWindow>> windows_;
+  RepaintQueue repaints_;
   bool quitRequested_ = false;
   // Set while the component layer's window order follows an activation the window system
   // has already made: the window need not be raised again.
@@ -73,12 +79,17 @@ class QtBackend : public Backend {
   std::unique_ptr<PaceProbe> probe_;  // only for the measuring tool
 };
 
+// Makes the widgets of the form's controls now, if its window has not yet been shown.
+void MakeControls(const TForm& form);
 // The widget of a control or a form, if it has one of its own: forms, buttons and panels
-// that hold controls do; hidden state edits, labels and the other panels do not.
+// that hold controls do; hidden state edits, labels and the other panels do not. A control of
+// a window never shown has none yet (see MakeControls).
 QWidget* WidgetOf(const TComponent& component);
 // The widget whose painting shows the control: its own, or the one it lies on and is drawn by.
 QWidget* PainterOf(const TControl& control);
 // Where the control is, shown or not, in its window's client area.
 QRect PlaceInWindow(const TControl& control);
+// The window of show::BoxOwner, that a message box is shown over; none for the desktop.
+QWidget* BoxOwner();
 
 }  // namespace vcl::qt

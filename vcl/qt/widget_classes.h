@@ -1,6 +1,6 @@
 // Which widget shows which component class: one registration line per class in
-// widget_classes.cpp. A component without a widget class of its own is shown by that of its
-// nearest base class, or not at all.
+// widget_classes.cpp (the table itself is vcl/show's). A component without a widget class of
+// its own is shown by that of its nearest base class, or not at all.
 #pragma once
 
 #include <QPointer>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vcl/component_class.h"
+#include "vcl/show/peer_classes.h"
 
 namespace vcl::qt {
 
@@ -65,46 +66,21 @@ class WidgetPeer final : public WidgetPeerBase {
   QPointer<W> widget_;
 };
 
-class WidgetClasses {
- public:
-  // Components of class C (and of its subclasses without a widget class of their own) are
-  // shown by a W: a widget made as W(C&, QWidget* parent), or a peer drawn by the parent
-  // widget, made as W(C&, QWidget& parent).
-  template <class C, class W>
-  void Register() {
-    classes_.emplace_back(&C::StaticClass(), [](TComponent& component, QWidget& parent) {
-      return Make<W>(dynamic_cast<C&>(component), parent);
-    });
+// Components of class C (and of its subclasses without a widget class of their own) are
+// shown by a W: a widget made as W(C&, QWidget* parent), or a peer drawn by the parent widget,
+// made as W(C&, QWidget& parent).
+template <class W, class C>
+std::unique_ptr<WidgetPeerBase> MakeWidgetPeer(C& control, QWidget* parent) {
+  if constexpr (std::is_base_of_v<QWidget, W>) {
+    return std::make_unique<WidgetPeer<W>>(new W(control, parent));
+  } else {
+    return std::make_unique<W>(control, *parent);
   }
-  // The same, with the controls of class C that hold other controls shown by a `Holder` and
-  // the others by a `Leaf`.
-  template <class C, class Holder, class Leaf>
-  void Register() {
-    classes_.emplace_back(&C::StaticClass(), [](TComponent& component, QWidget& parent) {
-      auto& control = dynamic_cast<C&>(component);
-      return control.Controls().empty() ? Make<Leaf>(control, parent)
-                                        : Make<Holder>(control, parent);
-    });
-  }
+}
 
-  // The peer with a new widget in `parent` for the component, or none for a class that does
-  // not show.
-  std::unique_ptr<WidgetPeerBase> MakePeer(TComponent& component, QWidget& parent) const;
-
- private:
-  template <class W, class C>
-  static std::unique_ptr<WidgetPeerBase> Make(C& control, QWidget& parent) {
-    if constexpr (std::is_base_of_v<QWidget, W>) {
-      return std::make_unique<WidgetPeer<W>>(new W(control, &parent));
-    } else {
-      return std::make_unique<W>(control, parent);
-    }
-  }
-  using Maker = std::function<std::unique_ptr<WidgetPeerBase>(TComponent&, QWidget&)>;
-  std::vector<std::pair<const ComponentClass*, Maker>> classes_;
-};
-
-// The widget classes of this backend (widget_classes.cpp).
+// The widget classes of this backend, by component class (widget_classes.cpp); a peer is made
+// in its parent widget.
+using WidgetClasses = show::PeerClasses<QWidget*, WidgetPeerBase>;
 const WidgetClasses& BackendWidgetClasses();
 
 }  // namespace vcl::qt

@@ -11,39 +11,30 @@
 
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
+#include "vcl/show/rules.h"
 
 namespace vcl::qt {
 namespace {
 
-// The raised outer bevel of a default panel.
-const QColor kBevelLight(0xFF, 0xFF, 0xFF);
-const QColor kBevelShadow(0xA0, 0xA0, 0xA0);
-
-// Whether the change is one of Visible, Left, Top, Width, Height; if so, it is shown.
-bool SyncPlacement(QWidget& widget, const TControl& control, const PropertyBase& changed) {
-  if (changed.Is(control.Visible)) {
-    widget.setVisible(control.Visible);
-    return true;
-  }
-  if (control.IsBounds(changed)) {
-    widget.setGeometry(control.Left, control.Top, control.Width, control.Height);
-    return true;
-  }
-  return false;
-}
-
-// Panels that show this control's colour through ParentBackground are opaque widgets of
-// their own, which Qt does not repaint with their parent: they are told here.
-void TellBackgroundTakers(const TControl& control) {
-  for (const TControl* child : control.Controls()) {
-    if (ComponentPeer* peer = child->Peer()) {
-      peer->ContainerColorChanged();
-    }
+// Whether the change shows the widget, hides it, moves it or resizes it; if so, it is done.
+bool SyncPlacement(QWidget& widget, const TControl& control, Shows shows) {
+  switch (shows) {
+    case Shows::Visibility:
+      widget.setVisible(control.Visible);
+      return true;
+    case Shows::Move:
+    case Shows::Resize:
+      widget.setGeometry(control.Left, control.Top, control.Width, control.Height);
+      return true;
+    default:
+      return false;
   }
 }
 
-bool ChangesTextSize(const TFont& font, const PropertyBase& changed) {
-  return changed.IsAnyOf(font.Name, font.Size, font.Style);
+// The changes that leave the pixels of a control's looks as they were: it shows elsewhere, or
+// not at all.
+bool KeepsLooks(Shows shows) {
+  return shows == Shows::Nothing || shows == Shows::Visibility || shows == Shows::Move;
 }
 
 }  // namespace
@@ -70,10 +61,12 @@ void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
   const int w = area.width();
   const int h = area.height();
   painter.fillRect(area, QtColor(panel.ShownColor()));
-  painter.fillRect(x, y, w - 1, 1, kBevelLight);
-  painter.fillRect(x, y, 1, h - 1, kBevelLight);
-  painter.fillRect(x + w - 1, y, 1, h, kBevelShadow);
-  painter.fillRect(x, y + h - 1, w, 1, kBevelShadow);
+  const QColor light = QtRgb(show::kBevelLight);
+  const QColor shadow = QtRgb(show::kBevelShadow);
+  painter.fillRect(x, y, w - 1, 1, light);
+  painter.fillRect(x, y, 1, h - 1, light);
+  painter.fillRect(x + w - 1, y, 1, h, shadow);
+  painter.fillRect(x, y + h - 1, w, 1, shadow);
   const std::string& caption = panel.Caption;
   if (!caption.empty()) {
     painter.setFont(QtFont(panel.Font));
@@ -83,13 +76,16 @@ void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
   }
 }
 
-FormWindow::FormWindow(TForm& form, QWidget* owner, std::function<void(TForm&)> activated)
+FormWindow::FormWindow(TForm& form, QWidget* owner, RepaintQueue& repaints,
+                       std::function<void(TForm&)> activated)
     // An owned window is a (modeless) dialog to the window system: transient for its owner,
     // above it, without a task-bar entry of its own.
     : QWidget(owner, (owner != nullptr ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       form_(&form),
+      changes_(form),
+      repaints_(repaints),
       activated_(std::move(activated)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setWindowTitle(ToQString(form.Caption));
@@ -100,12 +96,17 @@ void FormWindow::Sync(const PropertyBase& changed) {
   if (form_ == nullptr) {
     return;
   }
-  // Visible is the business of FormShown and FormHidden.
-  if (changed.Is(form_->Caption)) {
-    setWindowTitle(ToQString(form_->Caption));
-  } else if (changed.Is(form_->Color)) {
-    update();
-    TellBackgroundTakers(*form_);
+  // Visible is the business of FormShown and FormHidden, the place the window system's.
+  switch (changes_.Of(changed)) {
+    case Shows::Text:
+      setWindowTitle(ToQString(form_->Caption));
+      break;
+    case Shows::Colour:
+      update();
+      show::TellBackgroundTakers(*form_);
+      break;
+    default:
+      break;
   }
 }
 
@@ -149,6 +150,9 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (form_ != nullptr && Application != nullptr) {
     TForm* form = form_;
+    if (InputListener* input = Application->Input()) {
+      input->CloseBox(*form);
+    }
     Application->Dispatch([form] { form->Close(); });
   }
 }
@@ -161,7 +165,8 @@ void FormWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-PanelWidget::PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), panel_(&panel) {
+PanelWidget::PanelWidget(TPanel& panel, QWidget* parent)
+    : QWidget(parent), panel_(&panel), changes_(panel) {
   // Fills every pixel itself, so what lies below need not be painted first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -170,19 +175,20 @@ PanelWidget::PanelWidget(TPanel& panel, QWidget* parent) : QWidget(parent), pane
 }
 
 void PanelWidget::Sync(const PropertyBase& changed) {
-  if (panel_ == nullptr || SyncPlacement(*this, *panel_, changed)) {
+  const Shows shows = changes_.Of(changed);
+  if (panel_ == nullptr || shows == Shows::Nothing || SyncPlacement(*this, *panel_, shows)) {
     return;
   }
   update();
-  if (changed.Is(panel_->Color)) {
-    TellBackgroundTakers(*panel_);
+  if (shows == Shows::Colour) {
+    show::TellBackgroundTakers(*panel_);
   }
 }
 
 void PanelWidget::ContainerColorChanged() {
-  if (panel_ != nullptr && panel_->ParentBackground) {
+  if (panel_ != nullptr) {
     update();
-    TellBackgroundTakers(*panel_);
+    show::TellBackgroundTakers(*panel_);
   }
 }
 
@@ -195,7 +201,16 @@ void PanelWidget::paintEvent(QPaintEvent* event) {
   PaintDrawn(painter, event->region());
 }
 
-DrawnControl::DrawnControl(TControl& control, QWidget& host) : control_(&control), host_(&host) {
+namespace {
+// The repaint queue of the window a widget lies in.
+RepaintQueue* RepaintsOf(const QWidget& widget) {
+  const auto* window = dynamic_cast<const FormWindow*>(widget.window());
+  return window != nullptr ? &window->Repaints() : nullptr;
+}
+}  // namespace
+
+DrawnControl::DrawnControl(TControl& control, QWidget& host)
+    : changes_(control), control_(&control), host_(&host), repaints_(RepaintsOf(host)) {
   if (auto* drawing = dynamic_cast<DrawingHost*>(&host)) {
     drawing->AddDrawn(*this);
   }
@@ -241,30 +256,29 @@ void DirtyAreas::Mark() {
 }
 
 RepaintBatch::~RepaintBatch() {
-  if (--depth_ == 0) {
-    Settle();
+  if (--queue_.depth_ == 0) {
+    queue_.Settle();
   }
 }
 
-int RepaintBatch::SettleAndSuspend() {
+int RepaintQueue::SettleAndSuspend() {
   const int depth = depth_;
   depth_ = 0;
   Settle();
   return depth;
 }
 
-void RepaintBatch::Settle() {
-  static DirtyAreas dirty;
+void RepaintQueue::Settle() {
   for (DrawnControl* control : pending_) {
-    control->Settle(dirty);
+    control->Settle(dirty_);
   }
   pending_.clear();
-  dirty.Mark();
+  dirty_.Mark();
 }
 
 DrawnControl::~DrawnControl() {
-  if (pending_ != kNone) {
-    std::erase(RepaintBatch::pending_, this);
+  if (pending_ != kNone && repaints_ != nullptr) {
+    std::erase(repaints_->pending_, this);
   }
   if (host_ != nullptr) {
     if (auto* drawing = dynamic_cast<DrawingHost*>(host_.data())) {
@@ -310,12 +324,14 @@ void DrawnControl::Follow(DirtyAreas& dirty) {
 }
 
 void DrawnControl::Sync(const PropertyBase& changed) {
-  if (control_ == nullptr) {
+  const Shows shows = changes_.Of(changed);
+  if (control_ == nullptr || shows == Shows::Nothing) {
     return;
   }
-  if (changed.Is(control_->Visible) || control_->IsBounds(changed)) {
+  const bool reshapes = Reshapes(shows);
+  if (shows == Shows::Visibility || shows == Shows::Move || shows == Shows::Resize) {
     Mark(kFollow);
-  } else if (Reshapes(changed)) {
+  } else if (reshapes) {
     // A new caption as wide as the old one keeps the area, and is drawn there all the same.
     Mark(Work(kFollow | kRepaint));
   } else {
@@ -324,7 +340,7 @@ void DrawnControl::Sync(const PropertyBase& changed) {
 }
 
 void DrawnControl::Mark(Work work) {
-  if (!RepaintBatch::Open()) {
+  if (repaints_ == nullptr || !repaints_->Open()) {
     pending_ = work;
     DirtyAreas dirty;
     Settle(dirty);
@@ -332,7 +348,7 @@ void DrawnControl::Mark(Work work) {
     return;
   }
   if (pending_ == kNone) {
-    RepaintBatch::pending_.push_back(this);
+    repaints_->pending_.push_back(this);
   }
   pending_ |= work;
 }
@@ -360,16 +376,15 @@ void DrawnControl::Detach() {
   control_ = nullptr;
 }
 
-void DrawnPanel::Sync(const PropertyBase& changed) {
-  // Moved, shown or hidden, it looks the same.
-  if (panel_ != nullptr && !changed.IsAnyOf(panel_->Left, panel_->Top, panel_->Visible)) {
+bool DrawnPanel::Reshapes(Shows shows) const {
+  if (!KeepsLooks(shows)) {
     look_ = QPixmap();
   }
-  DrawnControl::Sync(changed);
+  return false;
 }
 
 void DrawnPanel::ContainerColorChanged() {
-  if (panel_ != nullptr && panel_->ParentBackground) {
+  if (panel_ != nullptr) {
     look_ = QPixmap();
     Repaint();
   }
@@ -389,14 +404,14 @@ void DrawnPanel::Paint(QPainter& painter) const {
   // drawn once, by the same code, into a picture kept in Qt's pixmap cache.
   const qreal ratio = painter.device()->devicePixelRatioF();
   if (look_.isNull() || look_.devicePixelRatio() != ratio) {
-    const QString key = QStringLiteral("veltora panel %1x%2 %3 %4 %5 %6 ")
+    // Its looks are what its registration says shows, and the colour it takes from its
+    // container.
+    const QString key = QStringLiteral("veltora panel %1x%2 %3 %4 ")
                             .arg(area.width())
                             .arg(area.height())
                             .arg(QtColor(panel_->ShownColor()).rgb())
-                            .arg(QtColor(panel_->Font.Color).rgb())
-                            .arg(QtFont(panel_->Font).key())
                             .arg(ratio) +
-                        ToQString(panel_->Caption);
+                        ToQString(Changes().LooksText());
     if (!QPixmapCache::find(key, &look_)) {
       look_ = QPixmap(area.size() * ratio);
       look_.setDevicePixelRatio(ratio);
@@ -433,13 +448,12 @@ const QFont& DrawnLabel::Font() const {
   return *font_;
 }
 
-bool DrawnLabel::Reshapes(const PropertyBase& changed) const {
-  if (ChangesTextSize(label_->Font, changed)) {
+bool DrawnLabel::Reshapes(Shows shows) const {
+  if (shows == Shows::Font) {
     font_.reset();
     metrics_.reset();
   }
-  if (changed.IsAnyOf(label_->Caption, label_->AutoSize) ||
-      ChangesTextSize(label_->Font, changed)) {
+  if (shows == Shows::Text || shows == Shows::Fit || shows == Shows::Font) {
     measured_.reset();
     text_.reset();
     return true;
@@ -471,7 +485,7 @@ void DrawnLabel::Paint(QPainter& painter) const {
 }
 
 ButtonWidget::ButtonWidget(TButton& button, QWidget* parent)
-    : QPushButton(parent), button_(&button) {
+    : QPushButton(parent), button_(&button), changes_(button) {
   setAutoDefault(false);
   setFocusPolicy(button.TabStop ? Qt::StrongFocus : Qt::NoFocus);
   setText(ToQString(button.Caption));
@@ -493,12 +507,13 @@ void ButtonWidget::ApplyFont() {
 }
 
 void ButtonWidget::Sync(const PropertyBase& changed) {
-  if (button_ == nullptr || SyncPlacement(*this, *button_, changed)) {
+  const Shows shows = changes_.Of(changed);
+  if (button_ == nullptr || SyncPlacement(*this, *button_, shows)) {
     return;
   }
-  if (changed.Is(button_->Caption)) {
+  if (shows == Shows::Text) {
     setText(ToQString(button_->Caption));
-  } else if (ChangesTextSize(button_->Font, changed) || changed.Is(button_->Font.Color)) {
+  } else if (shows == Shows::Font || shows == Shows::TextColour) {
     ApplyFont();
   }
 }

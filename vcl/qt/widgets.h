@@ -20,6 +20,7 @@
 #include "vcl/controls.h"
 #include "vcl/form.h"
 #include "vcl/qt/widget_classes.h"
+#include "vcl/show/changes.h"
 
 namespace vcl::qt {
 
@@ -29,6 +30,7 @@ namespace vcl::qt {
 //   void Detach();                           the component goes: never touch it again
 
 class DrawnControl;
+class RepaintQueue;
 
 // A widget that draws the controls lying on it that have no widget of their own, in their
 // stacking order, beneath its child widgets. Leaf panels and labels take no input: a widget
@@ -50,10 +52,13 @@ class DrawingHost {
 // A top-level window of the exact client size of its form.
 class FormWindow : public QWidget, public DrawingHost {
  public:
-  // `activated` is told when the user (or the window system) makes this window the active one.
-  FormWindow(TForm& form, QWidget* owner, std::function<void(TForm&)> activated);
+  // `activated` is told when the user (or the window system) makes this window the active one;
+  // its drawn controls wait in `repaints` while a batch is open.
+  FormWindow(TForm& form, QWidget* owner, RepaintQueue& repaints,
+             std::function<void(TForm&)> activated);
 
   TForm* Form() const { return form_; }
+  RepaintQueue& Repaints() const { return repaints_; }
   void Sync(const PropertyBase& changed);
   void Detach() {
     form_ = nullptr;
@@ -79,6 +84,8 @@ class FormWindow : public QWidget, public DrawingHost {
 
  private:
   TForm* form_;
+  show::ShownChanges changes_;
+  RepaintQueue& repaints_;
   std::function<void(TForm&)> activated_;
   std::function<void(FormWindow&)> build_;
   bool placed_ = false;
@@ -98,6 +105,7 @@ class PanelWidget : public QWidget, public DrawingHost {
 
  private:
   TPanel* panel_;
+  show::ShownChanges changes_;
 };
 
 // The areas of hosts that a settling marks for repainting, joined where two make one
@@ -114,6 +122,30 @@ class DirtyAreas {
   std::vector<std::pair<QWidget*, QRect>> areas_;
 };
 
+// The drawn controls of a backend's windows that wait for the open batch to close (see
+// RepaintBatch); one per backend, which its windows and their drawn controls share.
+class RepaintQueue {
+ public:
+  RepaintQueue() = default;
+  RepaintQueue(const RepaintQueue&) = delete;
+  RepaintQueue& operator=(const RepaintQueue&) = delete;
+
+  bool Open() const { return depth_ > 0; }
+  // Settles what is pending now (a box is about to open over the windows): the caller
+  // keeps the depth and restores it.
+  int SettleAndSuspend();
+  void Resume(int depth) { depth_ = depth; }
+
+ private:
+  friend class DrawnControl;
+  friend class RepaintBatch;
+  void Settle();
+
+  int depth_ = 0;
+  std::vector<DrawnControl*> pending_;
+  DirtyAreas dirty_;  // kept between settlings for its storage
+};
+
 // While a batch is open, drawn controls take their new places and mark them for repainting
 // only when it closes. The ticks due at one instant run in a batch: each handler's writes cost
 // little more than the writes themselves, so the next tick is not kept waiting behind the
@@ -121,22 +153,13 @@ class DirtyAreas {
 // that shows the instant. Batches nest; the outermost one settles.
 class RepaintBatch {
  public:
-  RepaintBatch() { ++depth_; }
+  explicit RepaintBatch(RepaintQueue& queue) : queue_(queue) { ++queue_.depth_; }
   ~RepaintBatch();
   RepaintBatch(const RepaintBatch&) = delete;
   RepaintBatch& operator=(const RepaintBatch&) = delete;
 
-  static bool Open() { return depth_ > 0; }
-  // Settles what is pending now (a box is about to open over the windows): the caller
-  // keeps the depth and restores it.
-  static int SettleAndSuspend();
-  static void Resume(int depth) { depth_ = depth; }
-
  private:
-  friend class DrawnControl;
-  static void Settle();
-  static inline int depth_ = 0;
-  static inline std::vector<DrawnControl*> pending_;
+  RepaintQueue& queue_;
 };
 
 // A control drawn by the widget it lies on (its host): the peer itself marks the host's area
@@ -161,8 +184,10 @@ class DrawnControl : public WidgetPeerBase {
  protected:
   // Where the control is when shown, in the host's coordinates.
   virtual QRect Bounds() const;
-  // Whether the change moves or resizes it (beyond Left, Top, Width, Height).
-  virtual bool Reshapes(const PropertyBase& /*changed*/) const { return false; }
+  // Told of every change that shows, before it is marked; whether it moves or resizes the
+  // control beyond what Left, Top, Width and Height say.
+  virtual bool Reshapes(Shows /*shows*/) const { return false; }
+  const show::ShownChanges& Changes() const { return changes_; }
   // Repaints its area after a change that shows; now, or when the open batch closes.
   void Repaint();
   // Takes the area the control covers, repainting what it left and what it covers; now, or
@@ -170,15 +195,17 @@ class DrawnControl : public WidgetPeerBase {
   void Follow();
 
  private:
-  friend class RepaintBatch;
+  friend class RepaintQueue;
   enum Work : std::uint8_t { kNone = 0, kFollow = 1, kRepaint = 2 };
   // Does `work` now, or when the open batch closes.
   void Mark(Work work);
   void Settle(DirtyAreas& dirty);
   void Follow(DirtyAreas& dirty);
 
+  show::ShownChanges changes_;
   TControl* control_;
   QPointer<QWidget> host_;
+  RepaintQueue* repaints_;  // its window's
   QRect area_;
   std::uint8_t pending_ = kNone;  // work marked in the open batch
 };
@@ -188,13 +215,15 @@ class DrawnControl : public WidgetPeerBase {
 class DrawnPanel final : public DrawnControl {
  public:
   DrawnPanel(TPanel& panel, QWidget& host) : DrawnControl(panel, host), panel_(&panel) { Follow(); }
-  void Sync(const PropertyBase& changed) override;
   void ContainerColorChanged() override;
   void Paint(QPainter& painter) const override;
   void Detach() override {
     DrawnControl::Detach();
     panel_ = nullptr;
   }
+
+ protected:
+  bool Reshapes(Shows shows) const override;
 
  private:
   TPanel* panel_;
@@ -216,7 +245,7 @@ class DrawnLabel final : public DrawnControl {
 
  protected:
   QRect Bounds() const override;
-  bool Reshapes(const PropertyBase& changed) const override;
+  bool Reshapes(Shows shows) const override;
 
  private:
   // The label's font, made once: the distance label is measured and drawn anew every 100 ms,
@@ -240,6 +269,7 @@ class ButtonWidget : public QPushButton {
  private:
   void ApplyFont();
   TButton* button_;
+  show::ShownChanges changes_;
 };
 
 // A panel's looks in `area`: its colour, the raised bevel, the caption centred.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,53 +14,31 @@
 #include "vcl/application.h"
 #include "vcl/controls.h"
 #include "vcl/keyboard.h"
+#include "vcl/show/changes.h"
+#include "vcl/show/look.h"
+#include "vcl/show/peer_classes.h"
+#include "vcl/show/rules.h"
 #include "vcl/timer.h"
 #include "vcl/web/page.h"
 
 namespace vcl::web {
 namespace {
 
-// The desktop front end's palette (its Fusion style), so both show the same system colours.
+// Where the page makes a control's element: in the container's element, named after the form.
+struct ElementPlace {
+  WebBackend* backend;
+  int containerId;
+  std::string formName;
+};
+
 int Rgb(TColor color) {
-  if (IsSystemColor(color)) {
-    switch (SystemColorOf(color)) {
-      case SystemColor::ButtonFace:
-        return 0xEFEFEF;
-      case SystemColor::WindowText:
-        return 0x000000;
-      case SystemColor::Highlight:
-        return 0x308CC6;
-    }
-    return 0xEFEFEF;
-  }
-  return static_cast<int>((RedOf(color) << 16) | (GreenOf(color) << 8) | BlueOf(color));
+  return static_cast<int>(show::RgbOf(color));
 }
 
-struct FontSubstitute {
-  std::string_view layoutName;
-  const char* family;
-};
-
-// The layouts name Windows fonts; the page carries the same ones the desktop shows instead.
-constexpr FontSubstitute kFontSubstitutes[] = {
-    {"Tahoma", "DejaVu Sans"},
-    {"メイリオ", "Noto Sans CJK JP"},
-    {"UD デジタル 教科書体 NP-B", "Klee One"},
-};
-
+// The family the page carries for a font a layout names.
 const char* FontFamilyFor(const std::string& layoutName) {
-  for (const auto& substitute : kFontSubstitutes) {
-    if (substitute.layoutName == layoutName) {
-      return substitute.family;
-    }
-  }
-  return layoutName.c_str();
-}
-
-// Point sizes are at 96 pixels per inch, as on the desktop.
-int PixelSizeFor(int points) {
-  const long pixels = std::lround(points * 96.0 / 72.0);
-  return pixels < 1 ? 1 : static_cast<int>(pixels);
+  const show::FontSubstitute* substitute = show::FontSubstituteFor(layoutName);
+  return substitute != nullptr ? substitute->family : layoutName.c_str();
 }
 
 // What the backend puts behind a shown component: the id of its element on the page.
@@ -74,34 +51,34 @@ class PagePeer : public ComponentPeer {
   int id_;
 };
 
-int IdOf(const TComponent& component) {
-  const auto* peer = dynamic_cast<const PagePeer*>(component.Peer());
-  return peer != nullptr ? peer->Id() : 0;
+int IdOf(const ComponentPeer& peer) {
+  const auto* pagePeer = dynamic_cast<const PagePeer*>(&peer);
+  return pagePeer != nullptr ? pagePeer->Id() : 0;
 }
 
-// Panels that show this control's colour through ParentBackground follow it.
-void TellBackgroundTakers(const TControl& control) {
-  for (const TControl* child : control.Controls()) {
-    if (ComponentPeer* peer = child->Peer()) {
-      peer->ContainerColorChanged();
-    }
-  }
+int IdOf(const TComponent& component) {
+  return component.Peer() != nullptr ? IdOf(*component.Peer()) : 0;
 }
 
 // A window: its caption and its colour (Visible is the business of FormShown and FormHidden).
 class WindowPeer final : public PagePeer {
  public:
-  WindowPeer(TForm& form, int id) : PagePeer(id), form_(&form) {}
+  WindowPeer(TForm& form, int id) : PagePeer(id), form_(&form), changes_(form) {}
 
   void Sync(const PropertyBase& changed) override {
     if (form_ == nullptr) {
       return;
     }
-    if (changed.Is(form_->Caption)) {
-      veltora_page_set_text(Id(), form_->Caption.get().c_str());
-    } else if (changed.Is(form_->Color)) {
-      veltora_page_set_colour(Id(), Rgb(form_->Color));
-      TellBackgroundTakers(*form_);
+    switch (changes_.Of(changed)) {
+      case Shows::Text:
+        veltora_page_set_text(Id(), form_->Caption.get().c_str());
+        break;
+      case Shows::Colour:
+        veltora_page_set_colour(Id(), Rgb(form_->Color));
+        show::TellBackgroundTakers(*form_);
+        break;
+      default:
+        break;
     }
   }
   void Detach() override { form_ = nullptr; }
@@ -111,6 +88,7 @@ class WindowPeer final : public PagePeer {
 
  private:
   TForm* form_;
+  show::ShownChanges changes_;
   bool controlsMade_ = false;
 };
 
@@ -119,7 +97,7 @@ class WindowPeer final : public PagePeer {
 template <class C, page::ControlKind Kind>
 class ElementPeer final : public PagePeer {
  public:
-  ElementPeer(C& control, int id) : PagePeer(id), control_(&control) {}
+  ElementPeer(C& control, int id) : PagePeer(id), control_(&control), changes_(control) {}
 
   // Everything at once, for the new element.
   void SyncAll() {
@@ -134,23 +112,33 @@ class ElementPeer final : public PagePeer {
     if (control_ == nullptr) {
       return;
     }
-    const C& c = *control_;
-    if (changed.Is(c.Visible)) {
-      veltora_page_set_visible(Id(), c.Visible ? 1 : 0);
-    } else if (c.IsBounds(changed) || SizeToTextChanged(changed)) {
-      PlaceElement();
-    } else if (changed.Is(c.Color)) {
-      SyncColour();
-    } else if (changed.Is(c.Caption)) {
-      SyncText();
-    } else if (changed.IsAnyOf(c.Font.Name, c.Font.Size, c.Font.Style, c.Font.Color)) {
-      SyncFont();
+    switch (changes_.Of(changed)) {
+      case Shows::Visibility:
+        veltora_page_set_visible(Id(), control_->Visible ? 1 : 0);
+        break;
+      case Shows::Move:
+      case Shows::Resize:
+      case Shows::Fit:
+        PlaceElement();
+        break;
+      case Shows::Colour:
+        SyncColour();
+        break;
+      case Shows::Text:
+        SyncText();
+        break;
+      case Shows::Font:
+      case Shows::TextColour:
+        SyncFont();
+        break;
+      case Shows::Nothing:
+        break;
     }
   }
 
   void ContainerColorChanged() override {
     if constexpr (kShowsColour) {
-      if (control_ != nullptr && control_->ParentBackground) {
+      if (control_ != nullptr) {
         SyncColour();
       }
     }
@@ -164,13 +152,6 @@ class ElementPeer final : public PagePeer {
   // A control that sizes itself (a label's AutoSize) takes the size of its text on the page.
   static constexpr bool kMaySizeToText = requires(const C& c) { c.AutoSize.get(); };
 
-  bool SizeToTextChanged(const PropertyBase& changed) const {
-    if constexpr (kMaySizeToText) {
-      return changed.Is(control_->AutoSize);
-    }
-    return false;
-  }
-
   void PlaceElement() {
     const C& c = *control_;
     bool sizeToText = false;
@@ -183,7 +164,7 @@ class ElementPeer final : public PagePeer {
   void SyncColour() {
     if constexpr (kShowsColour) {
       veltora_page_set_colour(Id(), Rgb(control_->ShownColor()));
-      TellBackgroundTakers(*control_);
+      show::TellBackgroundTakers(*control_);
     }
   }
 
@@ -191,58 +172,36 @@ class ElementPeer final : public PagePeer {
 
   void SyncFont() {
     const TFont& font = control_->Font;
-    veltora_page_set_font(Id(), FontFamilyFor(font.Name), PixelSizeFor(font.Size),
+    veltora_page_set_font(Id(), FontFamilyFor(font.Name), show::PixelSizeFor(font.Size),
                           font.Style.get().bits, Rgb(font.Color));
   }
 
   C* control_;
+  show::ShownChanges changes_;
 };
 
-// Which element shows which component class: one registration line per class in
-// ElementClassesOfThePage(). A component of a class without a line is shown as its nearest
-// base class is, or not at all.
-class ElementClasses {
- public:
-  // Makes the element of a control in its container on the page, and its peer.
-  using Maker = std::function<std::unique_ptr<ComponentPeer>(
-      TControl& control, int id, int containerId, const std::string& name)>;
+// Makes the element of a control of class C, drawn by the page as a Kind, in its container
+// on the page, and its peer.
+template <class C, page::ControlKind Kind>
+std::unique_ptr<ComponentPeer> MakeElement(C& control, ElementPlace place) {
+  const int id = place.backend->NextId(control);
+  const bool focusable = Kind == page::ControlKind::Button && control.TabStop;
+  const std::string name = place.formName + "." + control.Name;
+  veltora_page_make_control(id, name.c_str(), place.containerId, static_cast<int>(Kind),
+                            focusable ? 1 : 0);
+  auto peer = std::make_unique<ElementPeer<C, Kind>>(control, id);
+  peer->SyncAll();
+  return peer;
+}
 
-  template <class C, page::ControlKind Kind>
-  void Register() {
-    classes_.emplace_back(
-        &C::StaticClass(), [](TControl& control, int id, int containerId, const std::string& name) {
-          C& typed = dynamic_cast<C&>(control);
-          const bool focusable = Kind == page::ControlKind::Button && typed.TabStop;
-          veltora_page_make_control(id, name.c_str(), containerId, static_cast<int>(Kind),
-                                    focusable ? 1 : 0);
-          auto peer = std::make_unique<ElementPeer<C, Kind>>(typed, id);
-          peer->SyncAll();
-          return std::unique_ptr<ComponentPeer>(std::move(peer));
-        });
-  }
-
-  // The maker for the component's class, or nullptr for a class that does not show.
-  const Maker* Find(const TComponent& component) const {
-    for (const ComponentClass* c = &component.Class(); c != nullptr; c = c->Base()) {
-      for (const auto& [componentClass, make] : classes_) {
-        if (componentClass == c) {
-          return &make;
-        }
-      }
-    }
-    return nullptr;
-  }
-
- private:
-  std::vector<std::pair<const ComponentClass*, Maker>> classes_;
-};
-
-const ElementClasses& ElementClassesOfThePage() {
-  static const ElementClasses kClasses = [] {
-    ElementClasses classes;
-    classes.Register<TPanel, page::ControlKind::Panel>();
-    classes.Register<TLabel, page::ControlKind::Label>();
-    classes.Register<TButton, page::ControlKind::Button>();
+// Which element shows which component class: one registration line per class. A component
+// of a class without a line is shown as its nearest base class is, or not at all.
+const show::PeerClasses<ElementPlace>& ElementClassesOfThePage() {
+  static const show::PeerClasses<ElementPlace> kClasses = [] {
+    show::PeerClasses<ElementPlace> classes;
+    classes.Register<TPanel>(MakeElement<TPanel, page::ControlKind::Panel>);
+    classes.Register<TLabel>(MakeElement<TLabel, page::ControlKind::Label>);
+    classes.Register<TButton>(MakeElement<TButton, page::ControlKind::Button>);
     // TEdit: the game's edits hold its state and are never shown.
     return classes;
   }();
@@ -276,7 +235,12 @@ int PositionOf(const TForm& form) {
 BrowserClock::BrowserClock() : origin_(emscripten_get_now()) {}
 
 double BrowserClock::PreciseNow() const {
-  return emscripten_get_now() - origin_;
+  return started_ ? emscripten_get_now() - origin_ : 0.0;
+}
+
+void BrowserClock::Start() {
+  origin_ = emscripten_get_now();
+  started_ = true;
 }
 
 Millis BrowserClock::Now() const {
@@ -330,24 +294,14 @@ void WebBackend::FormCreated(TForm& form) {
   }
 }
 
-void WebBackend::BuildControls(const TControl& container, int containerId,
-                               const std::string& formName) {
-  for (TControl* child : container.Controls()) {
-    const ElementClasses::Maker* make = ElementClassesOfThePage().Find(*child);
-    if (make == nullptr) {
-      continue;
-    }
-    const int id = NextId(*child);
-    child->SetPeer((*make)(*child, id, containerId, formName + "." + child->Name));
-    BuildControls(*child, id, formName);
-  }
-}
-
 void WebBackend::FormShown(TForm& form) {
   const int id = IdOf(form);
   if (auto* peer = dynamic_cast<WindowPeer*>(form.Peer());
       peer != nullptr && peer->ControlsStillToMake()) {
-    BuildControls(form, id, form.Name);
+    show::BuildControls(ElementClassesOfThePage(), form, ElementPlace{this, id, form.Name},
+                        [](const ComponentPeer& made, const ElementPlace& container) {
+                          return ElementPlace{container.backend, IdOf(made), container.formName};
+                        });
   }
   veltora_page_show_window(id);
 }
@@ -360,7 +314,16 @@ void WebBackend::FormRaised(TForm& form) {
   veltora_page_raise_window(IdOf(form));
 }
 
+TDateTime WebBackend::StartClock() {
+  if (!clock_.Started()) {
+    clock_.Start();
+    start_ = SystemNow();
+  }
+  return start_;
+}
+
 void WebBackend::RunMessageLoop() {
+  StartClock();
   while (!quitRequested_) {
     RunOnce(0);
   }
@@ -382,15 +345,8 @@ void WebBackend::ShowExceptionBox(const std::string& message) {
 }
 
 void WebBackend::RunModalBox(BoxKind kind, const std::string& text) {
-  int ownerId = 0;
-  if (Application != nullptr) {
-    // Over the front window, else over the main one, as on the desktop.
-    for (const TForm* form : {Application->FrontForm(), Application->MainForm()}) {
-      if (form != nullptr && form->Visible && ownerId == 0) {
-        ownerId = IdOf(*form);
-      }
-    }
-  }
+  const TForm* owner = Application != nullptr ? show::BoxOwner(*Application) : nullptr;
+  const int ownerId = owner != nullptr ? IdOf(*owner) : 0;
   const int box = veltora_page_open_box(kind == BoxKind::Error ? 1 : 0, text.c_str(), ownerId);
   ++openBoxes_;
   // The timers go on ticking inside the box's own loop.
@@ -419,19 +375,7 @@ void WebBackend::FireDueTicks() {
   if (Application == nullptr) {
     return;
   }
-  TimerQueue& timers = Application->Timers();
-  // Only what is due now: ticks that fall due while these run wait for the next wake-up, so
-  // the page gets its turn to show the frame in between.
-  const Millis now = clock_.Now();
-  while (const std::optional<Millis> due = timers.NextDue()) {
-    if (*due > now) {
-      break;
-    }
-    timers.FireNext(now);
-    if (quitRequested_) {
-      return;
-    }
-  }
+  Application->Timers().FireDue(clock_.Now(), [this] { return quitRequested_; });
 }
 
 bool WebBackend::HandleInput(int box) {
@@ -453,18 +397,26 @@ bool WebBackend::HandleInput(int box) {
     switch (kind) {
       case page::InputKind::Click:
         if (auto* button = dynamic_cast<TButton*>(component);
-            button != nullptr && button->Visible) {
+            button != nullptr && button->OwnerForm() != nullptr &&
+            !show::RefuseClick(*button->OwnerForm(), *button)) {
           button->Click();
         }
         break;
       case page::InputKind::CloseBox:
         if (auto* form = dynamic_cast<TForm*>(component)) {
+          if (InputListener* listener = Application->Input()) {
+            listener->CloseBox(*form);
+          }
           Application->Dispatch([form] { form->Close(); });
         }
         break;
       case page::InputKind::Activated:
         if (auto* form = dynamic_cast<TForm*>(component);
             form != nullptr && Application->FrontForm() != form) {
+          if (InputListener* listener = Application->Input();
+              listener != nullptr && form->Visible) {
+            listener->Raised(*form);
+          }
           Application->BringToFront(*form);
         }
         break;

@@ -19,7 +19,8 @@ class TPanel;
 
 namespace vcl::web {
 
-// performance.now(), in milliseconds since the clock was made.
+// performance.now(), in milliseconds since Start: 0 until then, so that start-up happens
+// at time 0, as on the virtual clock.
 class BrowserClock : public Clock {
  public:
   BrowserClock();
@@ -27,9 +28,12 @@ class BrowserClock : public Clock {
   void AdvanceTo(Millis) override {}
   // The same time with its fraction of a millisecond.
   double PreciseNow() const;
+  void Start();
+  bool Started() const { return started_; }
 
  private:
   double origin_;
+  bool started_ = false;
 };
 
 // The measuring hook: tells the page how late each timer tick fires, in milliseconds.
@@ -53,6 +57,8 @@ class WebBackend : public Backend {
   WebBackend& operator=(const WebBackend&) = delete;
 
   Clock& TimerClock() override { return clock_; }
+  TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }
+  TDateTime StartClock() override;
 
   void FormCreated(TForm& form) override;
   void FormShown(TForm& form) override;
@@ -63,6 +69,9 @@ class WebBackend : public Backend {
   void Quit() override;
   void RunMessageBox(const std::string& text) override;
   void ShowExceptionBox(const std::string& message) override;
+
+  // The page element id for a component about to be shown.
+  int NextId(TComponent& component);
 
  private:
   // What a box's nested loop waits for; the message loop waits for nothing in particular.
@@ -76,12 +85,9 @@ class WebBackend : public Backend {
 
   // The shown component of a page element's id, while the message loop runs.
   TComponent* ComponentOf(int id) const;
-  // The page element id for a component about to be shown.
-  int NextId(TComponent& component);
-  // Makes the elements and peers of the container's controls, and theirs.
-  void BuildControls(const TControl& container, int containerId, const std::string& formName);
 
   BrowserClock clock_;
+  TDateTime start_ = SystemNow();  // LocalNow at the clock's time 0
   std::unique_ptr<TickLatenessReporter> latenessReporter_;
   std::vector<TComponent*> components_;  // by id - 1
   int openBoxes_ = 0;

@@ -1,0 +1,227 @@
+// The rules of showing a form that every backend shares (vcl/show/).
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vcl/headless/headless_backend.h"
+#include "vcl/show/changes.h"
+#include "vcl/show/look.h"
+#include "vcl/show/peer_classes.h"
+#include "vcl/show/rules.h"
+#include "vcl/vcl.h"
+
+namespace {
+
+using namespace vcl;
+
+// A form that is never loaded, its controls put together by hand.
+class BareForm : public TForm {
+ public:
+  BareForm() : TForm(nullptr) {}
+  std::string_view ClassName() const override { return "TBareForm"; }
+};
+
+TEST(ShowLook, PointSizesBecomePixelsAt96PerInchWithinBounds) {
+  const struct {
+    int points;
+    int pixels;
+  } sizes[] = {
+      {8, 11},
+      {14, 19},
+      {20, 27},
+      {36, 48},
+      {72, 96},
+      {150, 200},
+      {0, 1},
+      {-5, 1},
+      {INT_MIN, 1},
+      // Past these, points * 4 / 3 is no int any more: the size stops at the most, never wraps.
+      {3072, 4096},
+      {3073, show::kMaxPixelSize},
+      {1610612735, show::kMaxPixelSize},
+      {1610612736, show::kMaxPixelSize},
+      {INT_MAX, show::kMaxPixelSize},
+  };
+  for (const auto& s : sizes) {
+    EXPECT_EQ(show::PixelSizeFor(s.points), s.pixels) << s.points << " pt";
+  }
+}
+
+TEST(ShowLook, ColoursKeepTheirChannelsAndSystemColoursComeFromThePalette) {
+  // Blue in the high byte of a TColor, red in the low one: a swap shows on the asymmetric ones.
+  EXPECT_EQ(show::RgbOf(clSkyBlue), 0xA6CAF0U);
+  EXPECT_EQ(show::RgbOf(clNavy), 0x000080U);
+  EXPECT_EQ(show::RgbOf(clOlive), 0x808000U);
+  EXPECT_EQ(show::RgbOf(clBtnFace), 0xEFEFEFU);
+  EXPECT_EQ(show::RgbOf(clWindowText), 0x000000U);
+  EXPECT_EQ(show::RgbOf(clHighlight), 0x308CC6U);
+}
+
+TEST(ShowLook, LayoutFontsHaveTheirStandInsAndOtherNamesPassThrough) {
+  ASSERT_NE(show::FontSubstituteFor("メイリオ"), nullptr);
+  EXPECT_STREQ(show::FontSubstituteFor("メイリオ")->family, "Noto Sans CJK JP");
+  EXPECT_STREQ(show::FontSubstituteFor("Tahoma")->package, "fonts-dejavu-core");
+  EXPECT_EQ(show::FontSubstituteFor("Courier New"), nullptr);
+  EXPECT_EQ(show::FontSubstituteFor("tahoma"), nullptr);  // names match exactly
+}
+
+// Records what a backend's peers hear.
+class NotedPeer : public ComponentPeer {
+ public:
+  NotedPeer(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
+  void Sync(const PropertyBase&) override {}
+  void ContainerColorChanged() override { log_.push_back(name_ + " follows"); }
+  void Detach() override {}
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string name_;
+};
+
+// Form ─ outer (panel) ─ inner (panel, own colour), taker (panel), caption (label)
+//      └ state (edit) ─ nothing
+class ShowRules : public testing::Test {
+ protected:
+  ShowRules() {
+    form.InsertControl(outer);
+    form.InsertControl(state);
+    outer.InsertControl(inner);
+    outer.InsertControl(taker);
+    outer.InsertControl(caption);
+    inner.ParentBackground = false;
+    outer.Name = "outer";
+    inner.Name = "inner";
+    taker.Name = "taker";
+    caption.Name = "caption";
+    state.Name = "state";
+  }
+
+  BareForm form;
+  TPanel outer{&form};
+  TPanel inner{&form};
+  TPanel taker{&form};
+  TLabel caption{&form};
+  TEdit state{&form};
+  std::vector<std::string> log;
+};
+
+TEST_F(ShowRules, OnlyControlsThatTakeTheContainersBackgroundAreTold) {
+  for (TControl* control : std::vector<TControl*>{&inner, &taker, &caption}) {
+    control->SetPeer(std::make_unique<NotedPeer>(log, control->Name));
+  }
+  show::TellBackgroundTakers(outer);
+  EXPECT_EQ(log, (std::vector<std::string>{"taker follows"}));
+  EXPECT_TRUE(show::TakesContainerColor(outer));
+  EXPECT_FALSE(show::TakesContainerColor(inner));
+  EXPECT_FALSE(show::TakesContainerColor(caption));
+}
+
+// The walk: each shown control's peer is made where its container's went; a class without a
+// maker shows as its nearest base does, and one without either is skipped.
+TEST_F(ShowRules, TheWalkGivesEveryShownControlItsPeerInItsContainersPlace) {
+  show::PeerClasses<std::string> classes;
+  classes.Register<TControl>([this](TControl& control, const std::string& place) {
+    log.push_back(control.Name + " in " + place);
+    return std::make_unique<NotedPeer>(log, place + "/" + control.Name);
+  });
+  classes.Register<TLabel>([this](TLabel& label, const std::string& place) {
+    log.push_back("label " + label.Name + " in " + place);
+    return std::make_unique<NotedPeer>(log, place + "/" + label.Name);
+  });
+  classes.Register<TEdit>([](TEdit&, const std::string&) { return nullptr; });
+  show::BuildControls(classes, form, std::string("form"),
+                      [](const ComponentPeer& peer, const std::string&) {
+                        return dynamic_cast<const NotedPeer&>(peer).Name();
+                      });
+  EXPECT_EQ(log, (std::vector<std::string>{"outer in form", "inner in form/outer",
+                                           "taker in form/outer", "label caption in form/outer"}));
+  EXPECT_NE(outer.Peer(), nullptr);
+  EXPECT_NE(caption.Peer(), nullptr);
+  EXPECT_EQ(state.Peer(), nullptr);
+}
+
+// Each property's registration line says what its change shows; the peers act on that.
+TEST_F(ShowRules, EveryChangeShowsWhatItsRegistrationSays) {
+  const show::ShownChanges changes(caption);
+  const struct {
+    const PropertyBase& property;
+    Shows shows;
+  } cases[] = {
+      {caption.Visible, Shows::Visibility},
+      {caption.Left, Shows::Move},
+      {caption.Height, Shows::Resize},
+      {caption.AutoSize, Shows::Fit},
+      {caption.Caption, Shows::Text},
+      {caption.Font.Size, Shows::Font},
+      {caption.Font.Style, Shows::Font},
+      {caption.Font.Color, Shows::TextColour},
+      {caption.Transparent, Shows::Nothing},
+      {outer.Caption, Shows::Nothing},  // another control's: not this one's change
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(changes.Of(c.property), c.shows) << static_cast<int>(c.shows);
+  }
+  EXPECT_EQ(show::ShownChanges(form).Of(form.Caption), Shows::Text);
+  EXPECT_EQ(show::ShownChanges(outer).Of(outer.Color), Shows::Colour);
+}
+
+// The looks text keys the desktop's pictures of panels: what changes the pixels changes it,
+// what only moves or hides the panel does not.
+TEST_F(ShowRules, TheLooksTextFollowsWhatShowsAndNothingElse) {
+  const show::ShownChanges changes(taker);
+  const std::string before = changes.LooksText();
+  taker.Left = 40;
+  taker.Visible = false;
+  EXPECT_EQ(changes.LooksText(), before);
+  for (const auto& change : std::vector<std::function<void()>>{
+           [this] { taker.Caption = "×"; }, [this] { taker.Width = 31; },
+           [this] { taker.Color = clRed; }, [this] { taker.Font.Size = 14; },
+           [this] { taker.Font.Color = clYellow; }, [this] { taker.Font.Name = "メイリオ"; }}) {
+    const std::string was = changes.LooksText();
+    change();
+    EXPECT_NE(changes.LooksText(), was);
+  }
+}
+
+TEST_F(ShowRules, AClickIsRefusedWhileABoxIsOpenOrOnAHiddenWindowOrControl) {
+  headless::HeadlessBackend backend;
+  TApplication application(backend);
+  TButton button(&form);
+  form.InsertControl(button);
+  const struct {
+    const char* name;
+    bool formShown;
+    bool buttonVisible;
+    bool boxOpen;
+    std::optional<show::ClickRefusal> refusal;
+  } cases[] = {
+      {"taken", true, true, false, std::nullopt},
+      {"box", true, true, true, show::ClickRefusal::BoxOpen},
+      {"box over a hidden window", false, true, true, show::ClickRefusal::BoxOpen},
+      {"hidden window", false, true, false, show::ClickRefusal::WindowHidden},
+      {"hidden window and button", false, false, false, show::ClickRefusal::WindowHidden},
+      {"hidden button", true, false, false, show::ClickRefusal::ControlHidden},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.Visible = c.formShown;
+    button.Visible = c.buttonVisible;
+    std::optional<show::ClickRefusal> seen;
+    if (c.boxOpen) {
+      backend.onMessageBox = [&](const std::string&) { seen = show::RefuseClick(form, button); };
+      application.RunMessageBox("over it");
+    } else {
+      seen = show::RefuseClick(form, button);
+    }
+    EXPECT_EQ(seen, c.refusal);
+  }
+  form.Visible = false;
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The page's protocol as the C++ side has it (vcl/web/page.h, vcl/keyboard.h), one line per
+// item, for protocol_test.py to hold web/desktop.js and vcl/web/page_library.js against.
+//   const NAME VALUE     a constant of desktop.js's Desktop class
+//   key NAME CODE        a browser key name in Desktop.KEY_CODES and the TKey code it is
+//   letters FIRST LAST   the letter keys' codes, their upper-case letters
+#include <cstdio>
+
+#include "vcl/keyboard.h"
+#include "vcl/web/page.h"
+
+namespace {
+
+namespace page = vcl::web::page;
+using vcl::TKey;
+
+template <class E>
+int Code(E value) {
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+int main() {
+  const struct {
+    const char* name;
+    int value;
+  } constants[] = {
+      {"PANEL", Code(page::ControlKind::Panel)},
+      {"LABEL", Code(page::ControlKind::Label)},
+      {"BUTTON", Code(page::ControlKind::Button)},
+      {"CLICK", Code(page::InputKind::Click)},
+      {"CLOSE_BOX", Code(page::InputKind::CloseBox)},
+      {"ACTIVATED", Code(page::InputKind::Activated)},
+      {"BOX_CLOSED", Code(page::InputKind::BoxClosed)},
+      {"KEY", Code(page::InputKind::Key)},
+      {"INPUT_KIND_SHIFT", page::kInputKindShift},
+      {"KEY_REPEATED", page::kKeyRepeated},
+      {"CENTRE_ON_DESKTOP", page::kCentreOnDesktop},
+      {"CENTRE_OVER_MAIN_WINDOW", page::kCentreOverMainWindow},
+  };
+  for (const auto& constant : constants) {
+    std::printf("const %s %d\n", constant.name, constant.value);
+  }
+  const struct {
+    const char* name;
+    TKey key;
+  } keys[] = {
+      {"Enter", TKey::Return},   {"Pause", TKey::Pause}, {"' '", TKey::Space},
+      {"ArrowLeft", TKey::Left}, {"ArrowUp", TKey::Up},  {"ArrowRight", TKey::Right},
+      {"ArrowDown", TKey::Down},
+  };
+  for (const auto& key : keys) {
+    std::printf("key %s %d\n", key.name, Code(key.key));
+  }
+  std::printf("letters %d %d\n", Code(vcl::LetterKey('A')), Code(vcl::LetterKey('Z')));
+  return 0;
+}

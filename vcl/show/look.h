@@ -1,0 +1,58 @@
+// How the component layer's fonts and colours look, for every backend alike: the fonts the
+// layouts name and those that stand in for them, point sizes in pixels, the system colours
+// and the panels' bevel. A backend only turns these into its toolkit's own values.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "vcl/color.h"
+
+namespace vcl::show {
+
+// A font the layouts name (a Windows font) and the Debian font that stands in for it, on the
+// desktop and on the page alike.
+struct FontSubstitute {
+  std::string_view layoutName;
+  const char* family;
+  const char* package;  // the Debian package that installs `family`
+  // Words in the names of installed Japanese families nearest in style, best first, for a
+  // desktop without `family`.
+  std::array<const char*, 3> nearest;
+};
+
+// The stand-in for a font a layout names, or nullptr for a name that passes through.
+const FontSubstitute* FontSubstituteFor(std::string_view layoutName);
+
+// The largest pixel size a font is given: far taller than any window, and far from the end of
+// an int, so that a huge Font.Size shows as a huge font on every backend.
+constexpr int kMaxPixelSize = 4096;
+
+// Point sizes are at 96 pixels per inch, whatever the display's DPI; at least 1 pixel, at most
+// kMaxPixelSize.
+int PixelSizeFor(int points);
+
+// 0xRRGGBB.
+using Rgb = std::uint32_t;
+
+// A colour as shown: a plain one as it is, a system colour from the one palette of the game
+// (that of the desktop front end's style, which the page shows too).
+Rgb RgbOf(TColor color);
+
+// The raised one-pixel bevel of a panel: light on the top and left edges, shadow on the
+// bottom and right ones.
+constexpr Rgb kBevelLight = 0xFFFFFF;
+constexpr Rgb kBevelShadow = 0xA0A0A0;
+
+constexpr unsigned RedOf(Rgb rgb) {
+  return (rgb >> 16) & 0xFFu;
+}
+constexpr unsigned GreenOf(Rgb rgb) {
+  return (rgb >> 8) & 0xFFu;
+}
+constexpr unsigned BlueOf(Rgb rgb) {
+  return rgb & 0xFFu;
+}
+
+}  // namespace vcl::show

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: once as released with g++ (then
+# Installs what is missing, checks that every C++ file is as clang-format writes it (a second's
+# work, before any build), builds and runs every test: once as released with g++ (then
 # clang-tidy on the production code: any finding fails), once with clang, once more built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run), then the fuzz
 # targets built with clang, each for a short fixed number of runs on its seed corpus
@@ -10,6 +11,9 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 jobs=$(nproc)
+
+echo "== clang-format"
+scripts/check-format.sh
 
 run_suite() {
   local dir=$1

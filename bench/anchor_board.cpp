@@ -1,5 +1,8 @@
-// The bare Qt anchor for the pace: one window with 40 child widgets, all recoloured by one
-// 50 ms timer (state change, update(), each paints itself), as a plain Qt game board does.
+// The bare Qt anchor for the pace, as lean as a plain Qt game board gets: one window with 40
+// child widgets, all recoloured by one 50 ms timer (state change, update(), each paints
+// itself, opaque: nothing of the window is painted under it). Together they change what the
+// race window's repaint changes in the centre-star mode at that pace: bench/pace.py's
+// "changed pixels" row shows the two side by side (the game's median was 36073).
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>
@@ -13,7 +16,7 @@ namespace {
 
 class Square : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit Square(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
   void SetColor(QColor color) {
     color_ = color;
     update();
@@ -36,7 +39,7 @@ int main(int argc, char** argv) {
   std::vector<Square*> squares;
   for (int i = 0; i < 40; ++i) {
     auto* square = new Square(&window);
-    square->setGeometry(10 + (i % 8) * 48, 10 + (i / 8) * 88, 44, 84);
+    square->setGeometry(10 + (i % 8) * 48, 10 + (i / 8) * 88, 45, 20);  // 40 x 900 pixels
     squares.push_back(square);
   }
   anchor::Log log(window);

@@ -1,5 +1,6 @@
-// What the two bare Qt anchor programs tell the measuring tool, in the game's own log format
-// (see vcl/qt/pace_probe.h): ticks with their repaints, the first frame, the window.
+// What the bare Qt anchor programs tell the measuring tool, in the game's own log format
+// (see bench/pace_probe.h): ticks with their repaints, what each repaint painted, the first
+// frame, the window.
 #pragma once
 
 #include <QEvent>
@@ -9,15 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+
+#include "bench/pace_log.h"
 
 namespace anchor {
 
-inline std::int64_t MonotonicNanos() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
+using pace::MonotonicNanos;
 
 class Log : public QObject {
  public:
@@ -53,8 +51,11 @@ class Log : public QObject {
     }
     if (event->type() == QEvent::UpdateRequest && !forwarding_) {
       forwarding_ = true;
-      watched->event(event);
+      const pace::PaintCount::Pixels pixels =
+          paints_.Deliver(*static_cast<QWidget*>(watched), event);
       forwarding_ = false;
+      std::fprintf(out_, "paint anchor %lld %lld\n", static_cast<long long>(pixels.changed),
+                   static_cast<long long>(pixels.painted));
       if (tick_.open) {
         tick_.open = false;
         std::fprintf(out_, "tick %s %d %lld %lld %lld %lld\n", tick_.name, tick_.interval,
@@ -90,6 +91,7 @@ class Log : public QObject {
   };
   std::FILE* out_ = nullptr;
   Tick_ tick_;
+  pace::PaintCount paints_;
   bool forwarding_ = false;
   long written_ = 0;
 };

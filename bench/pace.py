@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
 """The game's pace as a player feels it, measured side by side with bare Qt programs.
 
-Runs the release game under a virtual X server with a window manager, enters the centre-star
-mode through the game's own buttons, rests the pointer over the race window and lets the road
-run; the bare Qt board (bench/anchor_board.cpp) runs at the same time on a server of its own,
-the pointer over its window, and a bare Qt loop woken by a timerfd (bench/anchor_wake.cpp)
-shows how late this machine delivers a wake-up at all. All write their ticks through
-VELTORA_PACE_LOG (see vcl/qt/pace_probe.h); how long the kernel keeps the game's GUI thread
-waiting for a CPU is read beside, which tells a busy machine's late wake-ups from the game's.
-Then start-up and peak memory at the title,
+Runs the release game's measuring build (bench/veltora-paced: the game with the pace probe of
+bench/pace_probe.h) under virtual X servers with a window manager, twice at the same time: once
+entering the centre-star mode through the game's own buttons, the pointer resting over the race
+window while the road runs; once steered by a scenario script's clicks in real time (catches, a
+growing star, the end-of-run box, the record screen and a new run, over and over). The bare Qt
+board (bench/anchor_board.cpp) runs beside them on a server of its own, and a bare Qt loop woken
+by a timerfd (bench/anchor_wake.cpp) shows how late this machine delivers a wake-up at all. All
+write their ticks through VELTORA_PACE_LOG; how long the kernel keeps the game's GUI thread
+waiting for a CPU is read beside, which tells a busy machine's late wake-ups from the game's,
+and so is the CPU of every program's X server. Then start-up and peak memory at the title,
 against the bare Qt title (bench/anchor_title.cpp), offscreen and under the X server. Prints
-one table of medians; --runs 0 measures only start-up and memory.
+one table: lateness percentiles over every tick of every run pooled, the worst tick seen, CPU
+as medians over the runs; --runs 0 measures only start-up and memory.
 
     bench/pace.py --build build-release [--seconds 180] [--runs 3] [--startups 9]
+
+A build without bench/veltora-paced (one from before the probe left the game) is measured
+through its app/veltora, which then carries the probe itself.
 """
 import argparse
 import bisect
@@ -28,13 +34,20 @@ import threading
 import time
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
-PAGE = os.sysconf("SC_PAGE_SIZE")
 PACE_MS = 50
 TRIGGER_PRESSES = 8  # the game's trigger count is 7: the eighth "→" opens the mode
+HERE = os.path.dirname(os.path.abspath(__file__))
+STEERING = os.path.join(HERE, "..", "tests", "forms", "scripts", "long_game.txt")
 
 
 def now_ns():
     return time.monotonic_ns()  # CLOCK_MONOTONIC, as the probes read it
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
 
 
 class XServer:
@@ -87,16 +100,19 @@ class XServer:
 
 
 class Probe:
-    """A running program and its pace log, read as it grows."""
+    """A running program and its pace log, read as it grows; while sampling, its CPU and that
+    of its X server, and how long its GUI thread waited for a CPU."""
 
-    def __init__(self, argv, env, log_path):
+    def __init__(self, argv, x_server, log_path, env=None):
         self.log_path = log_path
         if os.path.exists(log_path):
             os.remove(log_path)  # a line of an earlier run must not be taken for this one's
+        self.x_server = x_server
         self.exec_ns = now_ns()
+        env = env if env is not None else x_server.env
         self.process = subprocess.Popen(argv, env=dict(env, VELTORA_PACE_LOG=log_path),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.cpu = []  # (monotonic ns, CPU ticks)
+        self.cpu = []  # (monotonic ns, CPU ticks of the program, CPU ticks of its X server)
         self.waits = []  # (monotonic ns, ns the GUI thread has waited for a CPU)
         self.sampling = False
 
@@ -107,22 +123,18 @@ class Probe:
         except FileNotFoundError:
             return []
 
-    def wait_for(self, pattern, timeout=15.0):
+    def wait_for(self, pattern, timeout=15.0, after=0):
+        """The first match of `pattern` among the log's lines from line `after` on."""
         regex = re.compile(pattern)
         deadline = time.time() + timeout
         while time.time() < deadline:
-            for line in self.lines():
+            for line in self.lines()[after:]:
                 if match := regex.match(line):
                     return match
             if self.process.poll() is not None:
                 break
             time.sleep(0.01)
         raise RuntimeError(f"{self.process.args[0]}: no '{pattern}' in {self.log_path}")
-
-    def cpu_ticks(self):
-        with open(f"/proc/{self.process.pid}/stat") as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])  # utime, stime
 
     def run_queue_wait(self):
         # The main thread's: "<ns on a CPU> <ns waiting for one> <time slices>"
@@ -138,22 +150,27 @@ class Probe:
 
     def start_sampling(self):
         self.sampling = True
+        server = self.x_server.server.pid if self.x_server is not None else None
 
         def sample():
             while self.sampling and self.process.poll() is None:
-                self.cpu.append((now_ns(), self.cpu_ticks()))
-                self.waits.append((now_ns(), self.run_queue_wait()))
+                at = now_ns()
+                self.cpu.append((at, cpu_ticks(self.process.pid),
+                                 cpu_ticks(server) if server else 0))
+                self.waits.append((at, self.run_queue_wait()))
                 time.sleep(0.25)
 
         self.sampler = threading.Thread(target=sample, daemon=True)
         self.sampler.start()
 
     def cpu_share(self, since_ns):
+        """% of a core used by the program and by its X server from `since_ns` on."""
         samples = [s for s in self.cpu if s[0] >= since_ns]
         if len(samples) < 2:
-            return float("nan")
-        (t0, c0), (t1, c1) = samples[0], samples[-1]
-        return (c1 - c0) / CLK_TCK / ((t1 - t0) / 1e9) * 100
+            return float("nan"), float("nan")
+        first, last = samples[0], samples[-1]
+        seconds = (last[0] - first[0]) / 1e9
+        return tuple((last[i] - first[i]) / CLK_TCK / seconds * 100 for i in (1, 2))
 
     def stop(self):
         self.sampling = False
@@ -183,61 +200,73 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(p / 100 * len(ordered)))]
 
 
-def pace_figures(tick_list, since_ns):
-    """Lateness, repaint and regularity of the ticks at the 50 ms pace from `since_ns` on."""
-    at_pace = [t for t in tick_list if t[1] == PACE_MS and t[3] >= since_ns]
-    late = [(t[3] - t[2]) / 1e6 for t in at_pace]
-    repaint = [(t[5] - t[3]) / 1e6 for t in at_pace if t[5] > 0]
-    unseen = sum(1 for t in at_pace if t[5] < 0)
-    # Lost: a gap of one and a half paces or more between a timer's ticks; bunched: half a
-    # pace or less. The items' timer stops and starts with the obstacle cycle: not counted.
+def boxes(lines):
+    """(opened, closed) of every message box a log names; ns."""
+    opened = [int(line.split()[2]) for line in lines if line.startswith("box open ")]
+    closed = [int(line.split()[2]) for line in lines if line.startswith("box closed ")]
+    return list(zip(opened, closed))
+
+
+def pace_samples(tick_list, since_ns, interval=PACE_MS, held=()):
+    """The raw figures of the ticks from `since_ns` on, at `interval` (any, if None): every
+    tick's lateness and its delivery → end of repaint (ms), and the counts of lost, bunched
+    and unseen ticks. Pooled over runs by the table. A tick whose handler held a message box
+    open (`held`: the boxes' times) has no repaint time: the player was reading the box."""
+    chosen = [t for t in tick_list if (interval is None or t[1] == interval) and t[3] >= since_ns]
+    late = [(t[3] - t[2]) / 1e6 for t in chosen]
+    # A handler end of 0: an earlier probe lost it to a tick inside the box's loop.
+    repaint = [(t[5] - t[3]) / 1e6 for t in chosen if t[5] > 0 and t[4] > 0 and
+               not any(t[3] <= opened and closed <= t[4] for opened, closed in held)]
+    unseen = sum(1 for t in chosen if t[5] < 0)
+    # Lost: a gap of one and a half intervals or more between a timer's ticks; bunched: half
+    # an interval or less. The items' timer stops and starts with the obstacle cycle: not
+    # counted; nor are the gaps around a change of the interval.
     lost = bunched = 0
     last = {}
-    for name, interval, due, start, *_ in at_pace:
+    for name, tick_interval, due, start, *_ in chosen:
         if name.endswith(".Tmaru"):
             continue
-        if name in last:
-            gap = start - last[name]
-            lost += gap >= 1.5 * interval * 1e6
-            bunched += gap <= 0.5 * interval * 1e6
-        last[name] = start
-    return {
-        "count": len(at_pace), "late50": percentile(late, 50), "late99": percentile(late, 99),
-        "lateMax": max(late, default=float("nan")), "repaint50": percentile(repaint, 50),
-        "repaint99": percentile(repaint, 99), "lost": lost, "bunched": bunched,
-        "unseen": unseen,
-    }
+        if name in last and last[name][1] == tick_interval:
+            gap = start - last[name][0]
+            lost += gap >= 1.5 * tick_interval * 1e6
+            bunched += gap <= 0.5 * tick_interval * 1e6
+        last[name] = (start, tick_interval)
+    return {"count": len(chosen), "late": late, "repaint": repaint, "lost": lost,
+            "bunched": bunched, "unseen": unseen}
 
 
-def kernel_figures(waits, tick_list, since_ns):
-    """How many due instants at the pace began over 1 ms late, how many of them the kernel
-    accounts for, and the latest tick of the instants it does not.
+def kernel_figures(waits, tick_list, since_ns, interval=PACE_MS):
+    """How many ticks began over 1 ms late (every tick of an instant counted: the second
+    handler of an instant waits for the first), how many of them the kernel accounts for, and
+    the latest tick of the instants it does not.
 
     While the game runs, its GUI thread's total time ready to run but kept waiting for a CPU
-    is read every quarter of a second from /proc/PID/schedstat. The late instants between two
-    readings are the kernel's when the thread waited at least 90 % of their lateness in all."""
+    is read every quarter of a second from /proc/PID/schedstat. The late ticks between two
+    readings are the kernel's when the thread waited at least 90 % of the lateness of the
+    late instants there (each instant's latest tick) in all."""
     if len(waits) < 2:
-        return {"lateInstants": float("nan"), "kernels": float("nan"), "ownMax": float("nan")}
+        return {"lateTicks": float("nan"), "kernels": float("nan"), "ownMax": float("nan")}
     times = [w[0] for w in waits]
     windows = {}
     for tick in tick_list:
-        if tick[1] == PACE_MS and tick[3] >= since_ns:
+        if (interval is None or tick[1] == interval) and tick[3] >= since_ns:
             at = bisect.bisect_left(times, tick[2])
-            instant = windows.setdefault(at, {}).setdefault(tick[2], [])
-            instant.append(tick)
-    late_instants = kernels = 0
+            windows.setdefault(at, {}).setdefault(tick[2], []).append(tick)
+    late_ticks = kernels = 0
     own_max = 0.0
     for at, instants in windows.items():
-        late = {due: min(t[3] for t in ticks) - due for due, ticks in instants.items()}
-        late = {due: ns for due, ns in late.items() if ns > 1_000_000}
+        late = {due: [t[3] - due for t in group if t[3] - due > 1_000_000]
+                for due, group in instants.items()}
+        late = {due: ns for due, ns in late.items() if ns}
         waited = (waits[at][1] - waits[at - 1][1]) if 0 < at < len(waits) else 0
-        held = bool(late) and waited >= 0.9 * sum(late.values())
-        late_instants += len(late)
-        kernels += len(late) if held else 0
-        for due, ticks in instants.items():
+        held = bool(late) and waited >= 0.9 * sum(max(ns) for ns in late.values())
+        count = sum(len(ns) for ns in late.values())
+        late_ticks += count
+        kernels += count if held else 0
+        for due, group in instants.items():
             if not (held and due in late):
-                own_max = max(own_max, (max(t[3] for t in ticks) - due) / 1e6)
-    return {"lateInstants": late_instants, "kernels": kernels, "ownMax": own_max}
+                own_max = max(own_max, (max(t[3] for t in group) - due) / 1e6)
+    return {"lateTicks": late_ticks, "kernels": kernels, "ownMax": own_max}
 
 
 def buttons_of(probe):
@@ -250,35 +279,119 @@ def buttons_of(probe):
     return buttons
 
 
-def click(x_server, origin, button):
+def centre(origin, button):
     x, y, w, h = button
+    return origin[0] + x + w // 2, origin[1] + y + h // 2
+
+
+def click(x_server, origin, button):
     # No --sync: it waits for a motion, and there is none when the pointer is already there.
-    x_server.xdotool("mousemove", origin[0] + x + w // 2, origin[1] + y + h // 2)
+    x_server.xdotool("mousemove", *centre(origin, button))
     time.sleep(0.05)
     x_server.xdotool("click", "1")
     time.sleep(0.1)
 
 
-def pace_run(build, seconds, workdir, index):
-    game_x, anchor_x = XServer(), XServer()
+def open_race(game, x_server):
+    """From the title to the race window: its origin and buttons."""
+    game.wait_for(r"frame Form1 ")
+    time.sleep(0.3)
+    title_window = int(game.wait_for(r"window Form1 (\d+)")[1])
+    click(x_server, x_server.window_origin(title_window), buttons_of(game)["Form1.Button1"])
+    race_window = int(game.wait_for(r"window frmMain (\d+)")[1])
+    game.wait_for(r"frame frmMain ")
+    time.sleep(0.3)
+    # A window's buttons are logged once its widgets are made, at its first show.
+    return x_server.window_origin(race_window), buttons_of(game)
+
+
+def steering(script):
+    """The clicks of a scenario script after its first start: (ms after the start, button)."""
+    at, clicks, started = 0, [], False
+    with open(script, encoding="utf-8") as lines:
+        for line in lines:
+            word, *rest = line.split()
+            if word == "wait" and started:
+                at += int(rest[0])
+            elif word == "click" and rest[0] == "frmMain.btnstart":
+                started = True
+            elif word == "click" and started and rest[0].startswith("frmMain.Button"):
+                clicks.append((at, rest[0]))
+    return clicks
+
+
+class Steering(threading.Thread):
+    """Plays the game as the script's clicks say, in real time, from a start of a run to the
+    end-of-run box; reads the box a second, dismisses it, looks at the record screen, goes back
+    and starts again, until `until_ns`. Each click is aimed 20 ms after its instant in the
+    script, after the ticks due then."""
+
+    def __init__(self, game, x_server, race, buttons, clicks, until_ns):
+        super().__init__(daemon=True)
+        self.game, self.x_server, self.race, self.buttons = game, x_server, race, buttons
+        self.clicks, self.until_ns = clicks, until_ns
+        self.runs = []  # seconds from each start to its box
+        self.error = None
+
+    def boxes(self):
+        return sum(1 for line in self.game.lines() if line.startswith("box open"))
+
+    def press(self, x, y):
+        self.x_server.xdotool("mousemove", x, y, "click", "1")
+
+    def run(self):
+        try:
+            self.play()
+        except Exception as error:  # reported by the run, not lost in the thread
+            self.error = error
+
+    def play(self):
+        start = centre(self.race, self.buttons["frmMain.btnstart"])
+        while now_ns() < self.until_ns:
+            seen = self.boxes()
+            self.press(*start)
+            started = now_ns()
+            for at, button in self.clicks:
+                target = started + (at + 20) * 1_000_000
+                while now_ns() < target and self.boxes() == seen:
+                    time.sleep(min(0.005, max(0, target - now_ns()) / 1e9))
+                if self.boxes() != seen or now_ns() > self.until_ns:
+                    break
+                self.press(*centre(self.race, self.buttons[button]))
+            while self.boxes() == seen:
+                if now_ns() > self.until_ns:
+                    return
+                time.sleep(0.05)
+            self.runs.append((now_ns() - started) / 1e9)
+            time.sleep(1.0)
+            closed = sum(1 for line in self.game.lines() if line.startswith("box closed"))
+            while sum(1 for line in self.game.lines() if line.startswith("box closed")) == closed:
+                if now_ns() > self.until_ns + 10e9:
+                    raise RuntimeError("steered: the end-of-run box does not close")
+                self.x_server.xdotool("key", "Return")
+                time.sleep(0.3)
+            record = int(self.game.wait_for(r"window frmkiroku (\d+)")[1])
+            time.sleep(1.0)
+            back = self.buttons_now()["frmkiroku.btnmodoru"]
+            self.press(*centre(self.x_server.window_origin(record), back))
+            time.sleep(0.5)
+
+    def buttons_now(self):
+        return buttons_of(self.game)
+
+
+def pace_run(build, game_program, seconds, workdir, index, clicks):
+    game_x, steered_x, anchor_x = XServer(), XServer(), XServer()
     try:
-        game = Probe([f"{build}/app/veltora"], game_x.env, f"{workdir}/game-{index}.log")
-        anchor = Probe([f"{build}/bench/veltora-anchor_board"], anchor_x.env,
+        game = Probe([game_program], game_x, f"{workdir}/game-{index}.log")
+        steered = Probe([game_program], steered_x, f"{workdir}/steered-{index}.log")
+        anchor = Probe([f"{build}/bench/veltora-anchor_board"], anchor_x,
                        f"{workdir}/board-{index}.log")
-        wake = Probe([f"{build}/bench/veltora-anchor_wake"], anchor_x.env,
-                     f"{workdir}/wake-{index}.log")
-        game.wait_for(r"frame Form1 ")
+        wake = Probe([f"{build}/bench/veltora-anchor_wake"], None,
+                     f"{workdir}/wake-{index}.log", env=anchor_x.env)
         anchor_window = int(anchor.wait_for(r"window anchor (\d+)")[1])
         anchor.wait_for(r"frame anchor ")
-        time.sleep(0.3)
-        title_window = int(game.wait_for(r"window Form1 (\d+)")[1])
-        click(game_x, game_x.window_origin(title_window), buttons_of(game)["Form1.Button1"])
-        race_window = int(game.wait_for(r"window frmMain (\d+)")[1])
-        game.wait_for(r"frame frmMain ")
-        time.sleep(0.3)
-        # A window's buttons are logged once its widgets are made, at its first show.
-        buttons = buttons_of(game)
-        race = game_x.window_origin(race_window)
+        race, buttons = open_race(game, game_x)
         click(game_x, race, buttons["frmMain.btnstart"])
         for _ in range(TRIGGER_PRESSES):
             click(game_x, race, buttons["frmMain.Button2"])
@@ -287,44 +400,73 @@ def pace_run(build, seconds, workdir, index):
         anchor_origin = anchor_x.window_origin(anchor_window)
         anchor_x.xdotool("mousemove", anchor_origin[0] + 200, anchor_origin[1] + 200)
         started = now_ns()
-        game.start_sampling()
-        anchor.start_sampling()
+        steered_race, steered_buttons = open_race(steered, steered_x)
+        steering_thread = Steering(steered, steered_x, steered_race, steered_buttons, clicks,
+                                   started + seconds * 1e9)
+        steered_since = now_ns()
+        steering_thread.start()
+        for probe in (game, steered, anchor):
+            probe.start_sampling()
         while now_ns() - started < seconds * 1e9:
-            if game.process.poll() is not None or anchor.process.poll() is not None:
-                raise RuntimeError("a program ended during the run")
+            for probe in (game, steered, anchor):
+                if probe.process.poll() is not None:
+                    raise RuntimeError(f"{probe.log_path}: the program ended during the run")
+            if steering_thread.error is not None:
+                raise steering_thread.error
             time.sleep(0.5)
-        game.stop()
-        anchor.stop()
-        wake.stop()
+        ended = now_ns()
+        steering_thread.join(5)
+        for probe in (game, steered, anchor, wake):
+            probe.stop()
         game_ticks = ticks(game.lines())
         distance_ticks = [t[3] for t in game_ticks if t[0] == "frmMain.Tsukoa"]
-        if not distance_ticks or now_ns() - distance_ticks[-1] > 2e9:
+        if not distance_ticks or ended - distance_ticks[-1] > 2e9:
             raise RuntimeError("the run did not last: the centre-star mode was not reached")
         at_pace = [t[3] for t in game_ticks if t[0] == "frmMain.Tmiti" and t[1] == PACE_MS]
         if not at_pace:
             raise RuntimeError("the road never reached the 50 ms pace: run longer (>= 110 s)")
         since = at_pace[0]
-        figures = pace_figures(game_ticks, since)
+        figures = pace_samples(game_ticks, since)
         figures.update(kernel_figures(game.waits, game_ticks, since))
-        figures["cpu"] = game.cpu_share(since)
-        board = pace_figures(ticks(anchor.lines()), since)
-        board["cpu"] = anchor.cpu_share(since)
-        floor = pace_figures(ticks(wake.lines()), since)
-        for key in ("late50", "late99", "lateMax"):
-            board["wake_" + key] = floor[key]
+        figures["cpu"], figures["xcpu"] = game.cpu_share(since)
+        figures["paint"] = paints_since(game.lines(), since, "frmMain")
         figures["paceSeconds"] = (game_ticks[-1][3] - since) / 1e9
-        return figures, board
+        steered_lines = steered.lines()
+        steered_ticks = ticks(steered_lines)
+        steer = pace_samples(steered_ticks, steered_since, interval=None,
+                             held=boxes(steered_lines))
+        steer.update(kernel_figures(steered.waits, steered_ticks, steered_since, interval=None))
+        steer["cpu"], steer["xcpu"] = steered.cpu_share(steered_since)
+        steer["runs"] = steering_thread.runs
+        board_lines = anchor.lines()
+        board = pace_samples(ticks(board_lines), since)
+        board["cpu"], board["xcpu"] = anchor.cpu_share(since)
+        board["paint"] = paints_since(board_lines, since, "anchor")
+        board["wake_late"] = pace_samples(ticks(wake.lines()), since)["late"]
+        return figures, steer, board
     finally:
-        for probe in ("game", "anchor", "wake"):
+        for probe in ("game", "steered", "anchor", "wake"):
             if probe in locals():
                 locals()[probe].stop()
-        game_x.close()
-        anchor_x.close()
+        for x_server in (game_x, steered_x, anchor_x):
+            x_server.close()
+
+
+def paints_since(lines, since_ns, window):
+    """The repaints of `window` logged after the first tick that started at or after
+    `since_ns`: (changed pixels, painted pixels)."""
+    found, counting = [], False
+    for line in lines:
+        if line.startswith("tick ") and int(line.split()[4]) >= since_ns:
+            counting = True
+        elif counting and line.startswith(f"paint {window} "):
+            found.append(tuple(map(int, line.split()[2:4])))
+    return found
 
 
 def startup_run(argv, env, log_path, frame_pattern):
     """exec → end of the first frame (ms), and the peak memory a moment later (bytes)."""
-    probe = Probe(argv, env, log_path)
+    probe = Probe(argv, None, log_path, env=env)
     try:
         frame = int(probe.wait_for(frame_pattern + r" (\d+)")[1])
         time.sleep(1.0)
@@ -337,25 +479,34 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build-release", help="a Release build folder")
     parser.add_argument("--seconds", type=float, default=180, help="length of each race run")
-    parser.add_argument("--runs", type=int, default=3, help="race runs (medians over them)")
+    parser.add_argument("--runs", type=int, default=3, help="race runs (pooled)")
     parser.add_argument("--startups", type=int, default=9, help="start-ups of each program")
+    parser.add_argument("--steer", default=STEERING,
+                        help="the scenario script whose clicks steer the steered run")
     parser.add_argument("--keep", help="keep the logs in this folder")
     args = parser.parse_args()
     for tool in ("Xvfb", "openbox", "xdotool", "xprop"):
         if shutil.which(tool) is None:
             sys.exit(f"{tool} is missing (scripts/debian-packages.txt lists its package)")
     build = os.path.abspath(args.build)
+    game_program = f"{build}/bench/veltora-paced"
+    if not os.path.exists(game_program):
+        game_program = f"{build}/app/veltora"
+    clicks = steering(args.steer)
     workdir = args.keep or tempfile.mkdtemp(prefix="veltora-pace-")
     os.makedirs(workdir, exist_ok=True)
 
-    game_runs, board_runs = [], []
+    game_runs, steered_runs, board_runs = [], [], []
     for index in range(args.runs):
-        game, board = pace_run(build, args.seconds, workdir, index)
+        game, steered, board = pace_run(build, game_program, args.seconds, workdir, index, clicks)
         game_runs.append(game)
+        steered_runs.append(steered)
         board_runs.append(board)
         print(f"run {index + 1}: {game['count']} ticks at 50 ms over {game['paceSeconds']:.0f} s,"
-              f" late p50 {game['late50']:.3f} ms, CPU {game['cpu']:.2f} % "
-              f"(board {board['cpu']:.2f} %)", file=sys.stderr)
+              f" late p50 {percentile(game['late'], 50):.3f} ms, CPU {game['cpu']:.2f} % "
+              f"+ X {game['xcpu']:.2f} % (board {board['cpu']:.2f} % + X {board['xcpu']:.2f} %);"
+              f" steered: {steered['count']} ticks, {len(steered['runs'])} runs ended by the box",
+              file=sys.stderr)
 
     starts = {"game": {"offscreen": [], "xvfb": []}, "title": {"offscreen": [], "xvfb": []}}
     memory = {"game": [], "title": []}
@@ -364,7 +515,7 @@ def main():
     try:
         for index in range(args.startups):
             for kind, argv, pattern in (
-                    ("game", [f"{build}/app/veltora"], "frame Form1"),
+                    ("game", [game_program], "frame Form1"),
                     ("title", [f"{build}/bench/veltora-anchor_title"], "frame anchor")):
                 for place, env in (("offscreen", offscreen), ("xvfb", x_server.env)):
                     ms, peak = startup_run(
@@ -380,47 +531,78 @@ def main():
     start = {k: {p: statistics.median(v) for p, v in places.items()} for k, places in
              starts.items()}
     peak = {k: statistics.median(v) / 2**20 for k, v in memory.items()}
-    print(f"\npace: {args.runs} runs of {args.seconds:.0f} s, medians over the runs "
-          f"(ticks at 50 ms from the first 50 ms tick of the lane marks on)")
-    print("| figure | game | bare Qt anchor, same run | game / anchor |")
-    print("|---|---|---|---|")
+    print(f"\npace: {args.runs} runs of {args.seconds:.0f} s; percentiles over every tick of "
+          f"every run, max the worst tick seen, CPU the median of the runs (centre star: ticks "
+          f"at 50 ms from the first 50 ms tick of the lane marks on; steered: every tick)")
+    print("| figure | game, centre star | game, steered | bare Qt anchor, same run | "
+          "centre star / anchor | goal |")
+    print("|---|---|---|---|---|---|")
     if game_runs:
-        print_pace(game_runs, board_runs)
+        print_pace(game_runs, steered_runs, board_runs)
     print(f"| exec → title's first frame, offscreen / Xvfb (ms, {args.startups} starts) | "
-          f"{start['game']['offscreen']:.1f} / {start['game']['xvfb']:.1f} | "
+          f"{start['game']['offscreen']:.1f} / {start['game']['xvfb']:.1f} | | "
           f"{start['title']['offscreen']:.1f} / {start['title']['xvfb']:.1f} | "
           f"{start['game']['offscreen'] / start['title']['offscreen']:.2f} / "
-          f"{start['game']['xvfb'] / start['title']['xvfb']:.2f} |")
-    print(f"| peak memory at the title, Xvfb (MiB) | {peak['game']:.1f} | {peak['title']:.1f} | "
-          f"{peak['game'] / peak['title']:.2f} |")
+          f"{start['game']['xvfb'] / start['title']['xvfb']:.2f} | |")
+    print(f"| peak memory at the title, Xvfb (MiB) | {peak['game']:.1f} | | {peak['title']:.1f} | "
+          f"{peak['game'] / peak['title']:.2f} | |")
 
 
-def print_pace(game_runs, board_runs):
+def print_pace(game_runs, steered_runs, board_runs):
+    def pooled(runs, key):
+        return [value for run in runs for value in run[key]]
+
+    def spread(values, keys=(50, 99, "max")):
+        return " / ".join(f"{max(values, default=float('nan')):.3f}" if k == "max"
+                          else f"{percentile(values, k):.3f}" for k in keys)
+
     def med(runs, key):
         return statistics.median(run[key] for run in runs)
 
-    def triple(runs, keys):
-        return " / ".join(f"{med(runs, k):.3f}" for k in keys)
+    def total(runs, key):
+        return sum(run[key] for run in runs)
 
-    late = ("late50", "late99", "lateMax")
-    cpu_game, cpu_board = med(game_runs, "cpu"), med(board_runs, "cpu")
-    print(f"| tick lateness p50 / p99 / max, 50 ms pace (ms) | {triple(game_runs, late)} | "
-          f"{triple(board_runs, late)} | |")
-    print(f"| the same, a bare Qt loop woken by a timerfd, nothing else (the machine's floor) | "
-          f"| {triple(board_runs, tuple('wake_' + k for k in late))} | |")
-    print(f"| instants over 1 ms late / of them, the GUI thread ready but waiting for a CPU "
-          f"≥ 90 % of it (sums over runs) | {sum(r['lateInstants'] for r in game_runs)} / "
-          f"{sum(r['kernels'] for r in game_runs)} | | |")
+    late = {name: pooled(runs, "late") for name, runs in
+            (("game", game_runs), ("steered", steered_runs), ("board", board_runs))}
+    print(f"| tick lateness p50 / p99 / max (ms) | {spread(late['game'])} | "
+          f"{spread(late['steered'])} | {spread(late['board'])} | | p99 ≤ 0.5, max ≤ 2 |")
+    print(f"| the same, a bare Qt loop woken by a timerfd, nothing else (the machine's floor) "
+          f"| | | {spread(pooled(board_runs, 'wake_late'))} | | |")
+    print(f"| ticks over 1 ms late / of them, the GUI thread ready but waiting for a CPU "
+          f"≥ 90 % of it (sums over runs) | {total(game_runs, 'lateTicks')} / "
+          f"{total(game_runs, 'kernels')} | {total(steered_runs, 'lateTicks')} / "
+          f"{total(steered_runs, 'kernels')} | | | |")
     print(f"| tick lateness max of the instants the kernel's wait does not account for (ms) | "
-          f"{med(game_runs, 'ownMax'):.3f} | | |")
-    print(f"| lost / bunched ticks (sum over runs) | "
-          f"{sum(r['lost'] for r in game_runs)} / {sum(r['bunched'] for r in game_runs)} | "
-          f"{sum(r['lost'] for r in board_runs)} / {sum(r['bunched'] for r in board_runs)} | |")
-    print(f"| tick delivered → end of its repaint p50 / p99 (ms) | "
-          f"{triple(game_runs, ('repaint50', 'repaint99'))} | "
-          f"{triple(board_runs, ('repaint50', 'repaint99'))} | |")
-    print(f"| CPU at 50 ms pace, pointer over the window (% of a core) | {cpu_game:.2f} | "
-          f"{cpu_board:.2f} | {cpu_game / cpu_board:.2f} |")
+          f"{max(r['ownMax'] for r in game_runs):.3f} | "
+          f"{max(r['ownMax'] for r in steered_runs):.3f} | | | |")
+    # The steered game's timers stop at every box and start again: gaps there are the game's.
+    print(f"| ticks (sum over runs) / lost / bunched | {total(game_runs, 'count')} / "
+          f"{total(game_runs, 'lost')} / {total(game_runs, 'bunched')} | "
+          f"{total(steered_runs, 'count')} | {total(board_runs, 'count')} / "
+          f"{total(board_runs, 'lost')} / {total(board_runs, 'bunched')} | | |")
+    print(f"| tick delivered → end of its repaint p50 / p99 / max (ms) | "
+          f"{spread(pooled(game_runs, 'repaint'))} | {spread(pooled(steered_runs, 'repaint'))} | "
+          f"{spread(pooled(board_runs, 'repaint'))} | | |")
+    game_paint, board_paint = pooled(game_runs, "paint"), pooled(board_runs, "paint")
+    if game_paint and board_paint:
+        g = [statistics.median(p[i] for p in game_paint) for i in (0, 1)]
+        b = [statistics.median(p[i] for p in board_paint) for i in (0, 1)]
+        print(f"| a repaint's changed / painted pixels, median (the race window) | "
+              f"{g[0]:.0f} / {g[1]:.0f} | | "
+              f"{b[0]:.0f} / {b[1]:.0f} | {g[0] / b[0]:.2f} / {g[1] / b[1]:.2f} | |")
+    cpu = {name: (med(runs, "cpu"), med(runs, "xcpu")) for name, runs in
+           (("game", game_runs), ("steered", steered_runs), ("board", board_runs))}
+    print(f"| CPU, program / its X server (% of a core) | {cpu['game'][0]:.2f} / "
+          f"{cpu['game'][1]:.2f} | {cpu['steered'][0]:.2f} / {cpu['steered'][1]:.2f} | "
+          f"{cpu['board'][0]:.2f} / {cpu['board'][1]:.2f} | "
+          f"{cpu['game'][0] / cpu['board'][0]:.2f} / {cpu['game'][1] / cpu['board'][1]:.2f} | |")
+    both = {name: sum(pair) for name, pair in cpu.items()}
+    print(f"| CPU, program + its X server (% of a core) | {both['game']:.2f} | "
+          f"{both['steered']:.2f} | {both['board']:.2f} | {both['game'] / both['board']:.2f} | "
+          f"≤ 1.2 × anchor |")
+    ended = pooled(steered_runs, "runs")
+    print(f"| steered: runs ended by the box / their lengths (s) | | {len(ended)} / "
+          f"{', '.join(f'{length:.0f}' for length in ended)} | | | |")
 
 
 if __name__ == "__main__":

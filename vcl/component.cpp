@@ -40,6 +40,12 @@ void TComponent::ReleasePeer() {
   UpdateListens();
 }
 
+std::unique_ptr<ComponentPeer> TComponent::TakePeer() {
+  std::unique_ptr<ComponentPeer> peer = std::move(peer_);
+  UpdateListens();
+  return peer;
+}
+
 void TComponent::UpdateListens() {
 #ifdef NDEBUG
   SetListens(hearers_ == Hearers::OwnClassToo || peer_ != nullptr);

@@ -73,6 +73,8 @@ class TComponent : public TObject, public PropertyOwner {
   void SetPeer(std::unique_ptr<ComponentPeer> peer);
   // Detaches and destroys the peer.
   void ReleasePeer();
+  // Hands the peer over as it is, not detached: for a caller that puts it behind another.
+  std::unique_ptr<ComponentPeer> TakePeer();
 
  protected:
   // Who hears of a change of the component's properties. PeerOnly: the class's

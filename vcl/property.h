@@ -8,8 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "vcl/same_bytes.h"
-
 namespace vcl {
 
 class PropertyBase;
@@ -57,9 +55,6 @@ class PropertyBase {
 template <class T>
 bool SameValue(const T& a, const T& b) {
   return a == b;
-}
-inline bool SameValue(const std::string& a, const std::string& b) {
-  return SameBytes(a, b);
 }
 
 template <class T>

@@ -1,10 +1,6 @@
 #include "vcl/rtl.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <charconv>
-#include <cstring>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -12,7 +8,6 @@
 
 #include "vcl/application.h"
 #include "vcl/exception.h"
-#include "vcl/same_bytes.h"
 
 namespace vcl {
 
@@ -48,34 +43,7 @@ int StrToIntChecked(const std::string& text) {
 }  // namespace detail
 
 std::string IntToStr(std::int64_t value) {
-  // The counters of every tick are short. Up to seven digits and a sign are put together in
-  // one 64-bit word, the first character in its lowest byte, and stored into the string's own
-  // buffer at once: a character-by-character buffer read back in a piece (or a library call
-  // to copy it) costs more than the digits themselves.
-  const bool negative = value < 0;
-  std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  std::uint64_t word = 0;
-  std::string text(sizeof word, '\0');
-  if (std::endian::native == std::endian::little && magnitude < 10'000'000) {
-    std::size_t length = 0;
-    do {
-      word = (word << 8) | ('0' + magnitude % 10);
-      magnitude /= 10;
-      ++length;
-    } while (magnitude != 0);
-    if (negative) {
-      word = (word << 8) | '-';
-      ++length;
-    }
-    std::memcpy(text.data(), &word, sizeof word);
-    text.erase(length);
-  } else {
-    std::array<char, 24> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    text.assign(digits.data(), end);
-  }
-  return text;
+  return std::to_string(value);
 }
 
 TDateTime Now() {
@@ -143,7 +111,7 @@ std::string FormatDateTime(std::string_view pattern, TDateTime when) {
     std::string text;
   };
   thread_local std::optional<Answer> last;
-  if (last && last->second == second && SameBytes(last->pattern, pattern)) {
+  if (last && last->second == second && last->pattern == pattern) {
     return last->text;
   }
   const TDateTime local = when + UtcOffsetAt(when);

@@ -272,4 +272,23 @@ TEST(ComponentPeer, ALaterPeerHearsWhatComesAfterPeerlessWrites) {
   EXPECT_EQ(label.Font.Height(), -27);
 }
 
+// A peer taken back is handed over as it is, not let go: it can go behind another peer (the
+// pace probe's watch does so) and hear the component's changes again once given back.
+TEST(ComponentPeer, ATakenPeerIsNeitherDetachedNorDestroyedAndCanBeGivenBack) {
+  ProbePeer::Log log;
+  vcl::TLabel label(nullptr);
+  label.SetPeer(std::make_unique<ProbePeer>(log));
+  std::unique_ptr<vcl::ComponentPeer> taken = label.TakePeer();
+  EXPECT_EQ(label.Peer(), nullptr);
+  EXPECT_EQ(log.detached, 0);
+  EXPECT_EQ(log.destroyed, 0);
+  label.Caption = "unheard";
+  EXPECT_TRUE(log.synced.empty());
+  label.SetPeer(std::move(taken));
+  label.Caption = "heard";
+  const std::vector<const vcl::PropertyBase*> expected{&label.Caption};
+  EXPECT_EQ(log.synced, expected);
+  EXPECT_EQ(log.detached, 0);
+}
+
 }  // namespace

@@ -16,7 +16,6 @@
 #include "vcl/controls.h"
 #include "vcl/qt/key_delivery.h"
 #include "vcl/qt/look.h"
-#include "vcl/qt/pace_probe.h"
 #include "vcl/qt/precise_wake.h"
 #include "vcl/qt/widget_classes.h"
 #include "vcl/qt/widgets.h"
@@ -125,15 +124,11 @@ FormWindow* WindowOfForm(const TForm& form) {
   return dynamic_cast<FormWindow*>(WidgetOf(form));
 }
 
-void BuildControls(const TForm& form, FormWindow& window, PaceProbe* probe) {
-  show::BuildControls(
-      BackendWidgetClasses(), form, static_cast<QWidget*>(&window),
-      [](const WidgetPeerBase& peer, QWidget* parent) {
-        return peer.Widget() != nullptr ? peer.Widget() : parent;
-      },
-      [probe](const TControl& control, std::unique_ptr<WidgetPeerBase> peer) {
-        return probe != nullptr ? probe->Watch(control, std::move(peer)) : std::move(peer);
-      });
+void BuildControls(const TForm& form, FormWindow& window) {
+  show::BuildControls(BackendWidgetClasses(), form, static_cast<QWidget*>(&window),
+                      [](const WidgetPeerBase& peer, QWidget* parent) {
+                        return peer.Widget() != nullptr ? peer.Widget() : parent;
+                      });
 }
 
 // The form's tab stops in the order the Tab key visits them: within a container by TabOrder,
@@ -228,14 +223,10 @@ QtBackend::QtBackend(int& argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   DeliverKeysToForms(*app_);
   wake_ = std::make_unique<PreciseWake>([this] { Wake(); });
-  probe_ = PaceProbe::FromEnvironment([this](Millis t) { return clock_.MonotonicNanosAt(t); });
 }
 
 QtBackend::~QtBackend() {
   wake_.reset();
-  if (probe_ && Application != nullptr) {
-    Application->Timers().SetTickObserver(nullptr);
-  }
   // Forms still alive give their widgets back before the QApplication goes.
   DestroyWindows();
 }
@@ -259,21 +250,15 @@ void QtBackend::FormCreated(TForm& form) {
     }
   });
   form.SetPeer(std::make_unique<WidgetPeer<FormWindow>>(window));
-  window->SetControlsBuilder([this, &form](FormWindow& built) {
-    BuildControls(form, built, probe_.get());
+  window->SetControlsBuilder([&form](FormWindow& built) {
+    BuildControls(form, built);
     std::vector<QWidget*> stops;
     CollectTabStops(form, stops);
     for (std::size_t i = 1; i < stops.size(); ++i) {
       QWidget::setTabOrder(stops[i - 1], stops[i]);
     }
-    if (probe_) {
-      probe_->WindowCreated(form, built);
-    }
   });
   windows_.emplace_back(window);
-  if (probe_ && Application != nullptr) {
-    Application->Timers().SetTickObserver(probe_.get());
-  }
 }
 
 void QtBackend::FormShown(TForm& form) {
@@ -284,9 +269,6 @@ void QtBackend::FormShown(TForm& form) {
     window->show();
     window->raise();
     window->activateWindow();
-    if (probe_) {
-      probe_->WindowShown(form, *window);
-    }
   }
 }
 

@@ -22,7 +22,7 @@ class QWidget;
 
 namespace vcl::qt {
 
-class PaceProbe;
+class FormWindow;
 class PreciseWake;
 
 // Why no window can be opened, judged from the environment and the -platform argument before
@@ -76,7 +76,6 @@ class QtBackend : public Backend {
   // Set while the component layer's window order follows an activation the window system
   // has already made: the window need not be raised again.
   bool followingActivation_ = false;
-  std::unique_ptr<PaceProbe> probe_;  // only for the measuring tool
 };
 
 // Makes the widgets of the form's controls now, if its window has not yet been shown.

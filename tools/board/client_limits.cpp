@@ -49,7 +49,7 @@ std::optional<std::string> ClientAddress(const std::string& peer, std::string_vi
     from = comma + 1;
   }
   for (auto hop = hops.rbegin(); hop != hops.rend(); ++hop) {
-    const std::optional<std::string> address = NormalAddress(*hop);
+    std::optional<std::string> address = NormalAddress(*hop);
     if (!address) {
       return std::nullopt;
     }

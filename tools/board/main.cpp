@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
   sigemptyset(&ending);
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGUSR1);  // the board's own word to the waiting thread
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   try {
     WorkerPool workers(OwnProgram(argv[0]), settings.workers, 4 * settings.workers,
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
     });
     board.Serve();
     // Served to its end by another way than a signal: let the stopper go.
-    pthread_kill(stopper.native_handle(), SIGTERM);
+    pthread_kill(stopper.native_handle(), SIGUSR1);
     stopper.join();
   } catch (const std::exception& e) {
     std::cerr << "veltora-board: " << e.what() << '\n';

@@ -56,6 +56,7 @@ class Connection {
       PQreset(conn_);
     }
     std::vector<const char*> values;
+    values.reserve(params.size());
     for (const std::string& param : params) {
       values.push_back(param.c_str());
     }
@@ -152,6 +153,7 @@ class PostgresStore final : public Store {
     Lease conn(*this);
     const Result result = conn->Run(Numbered(kBest), {centre ? "1" : "0", std::to_string(limit)});
     std::vector<BestRow> rows;
+    rows.reserve(static_cast<std::size_t>(PQntuples(result.get())));
     for (int i = 0; i < PQntuples(result.get()); ++i) {
       rows.push_back({0, Value(result, i, 0), Number(result, i, 1), Value(result, i, 2),
                       Number(result, i, 3), static_cast<int>(Number(result, i, 4))});

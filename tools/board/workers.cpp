@@ -130,6 +130,7 @@ WorkerPool::WorkerPool(std::string program, int count, int maxWaiting,
   for (int i = 0; i < count; ++i) {
     idle_.push_back(Spawn());
   }
+  alive_ = count;
 }
 
 WorkerPool::~WorkerPool() {
@@ -186,8 +187,11 @@ WorkerPool::Outcome WorkerPool::Verify(std::string_view game, Verification& veri
       return Outcome::Busy;
     }
     ++waiting_;
-    freed_.wait(lock, [&] { return !idle_.empty(); });
+    freed_.wait(lock, [&] { return !idle_.empty() || alive_ == 0; });
     --waiting_;
+    if (idle_.empty()) {
+      return Outcome::Failed;  // every worker is gone and none could be started again
+    }
     worker = idle_.back();
     idle_.pop_back();
   }
@@ -199,8 +203,12 @@ WorkerPool::Outcome WorkerPool::Verify(std::string_view game, Verification& veri
     try {
       worker = Spawn();
     } catch (const std::runtime_error&) {
-      const std::lock_guard lock(mutex_);
-      return Outcome::Failed;  // one worker fewer; the others go on
+      {
+        const std::lock_guard lock(mutex_);
+        --alive_;  // one worker fewer; the others go on
+      }
+      freed_.notify_all();
+      return Outcome::Failed;
     }
   }
   {

@@ -57,6 +57,7 @@ class WorkerPool {
   std::condition_variable freed_;
   std::vector<Worker> idle_;
   int waiting_ = 0;
+  int alive_ = 0;
 };
 
 // The worker's side: answers each game on `fd` until the board closes it. The exit status.

@@ -21,7 +21,11 @@ def free_port():
 
 
 class Board:
-    """One veltora-board process; stopped (or killed) by the test."""
+    """One veltora-board process; stopped (or killed) by the test. A board stopped with
+    SIGTERM must end with status 0 (a sanitizer's report makes it fail): those that did not
+    are noted in `bad_ends`."""
+
+    bad_ends = []
 
     def __init__(self, program, db, *extra, workers=2, rate="0", threads=None, cpus=None):
         self.program, self.db, self.workers = program, db, workers
@@ -30,17 +34,23 @@ class Board:
         self.pin = ["taskset", "-c", cpus] if cpus else []
         self.process = None
         self.port = None
+        # Its standard error goes to a file, which never fills up as a pipe would.
+        self.log = tempfile.TemporaryFile(mode="w+")
         self.start()
+
+    def log_text(self):
+        self.log.seek(0)
+        return self.log.read()
 
     def start(self):
         self.process = subprocess.Popen(
             self.pin + [self.program, "--db", self.db, "--listen", "127.0.0.1:0",
              "--workers", str(self.workers), *self.extra],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE, stderr=self.log, text=True)
         line = self.process.stdout.readline()
         if "listening on" not in line:
             self.process.wait(10)
-            raise RuntimeError("the board did not start: " + line + self.process.stderr.read())
+            raise RuntimeError("the board did not start: " + line + self.log_text())
         self.port = int(line.rsplit(":", 1)[1])
 
     def request(self, method, path, body=None, headers=None, timeout=60):
@@ -61,10 +71,12 @@ class Board:
         if self.process and self.process.poll() is None:
             self.process.terminate()
             try:
-                self.process.wait(10)
+                self.process.wait(30)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+            if self.process.returncode != 0:
+                self.bad_ends.append((self.process.returncode, self.log_text()[-3000:]))
 
     def kill(self):
         self.process.kill()

@@ -220,7 +220,7 @@ def test_delete_needs_the_token(program, db):
     finally:
         board.stop()
         os.unlink(f.name)
-    log = board.process.stderr.read()
+    log = board.log_text()
     check("s3cret" not in log, "the token is never written to the log")
 
 
@@ -369,6 +369,8 @@ def main():
             check(result.returncode == 0, "the store's tests on PostgreSQL:\n" + result.stdout[-3000:])
     finally:
         pg.stop()
+    for status, log in Board.bad_ends:
+        check(False, f"a board ended with status {status} on SIGTERM:\n{log}")
     if failures:
         print(f"{len(failures)} failures")
         return 1

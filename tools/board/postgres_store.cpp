@@ -44,7 +44,8 @@ class Connection {
       throw StoreError("postgresql: cannot connect: " + why);
     }
     // The server's notices (a table that exists already, at each start) are no news.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
   }
   ~Connection() { PQfinish(conn_); }
   Connection(const Connection&) = delete;

@@ -76,10 +76,15 @@ class SqliteStore final : public Store {
       throw StoreError("sqlite: cannot open " + path + ": " + why);
     }
     sqlite3_busy_timeout(db_, 10'000);
-    Execute("PRAGMA journal_mode=WAL");
-    Execute("PRAGMA synchronous=FULL");
-    Execute("PRAGMA foreign_keys=ON");
-    Migrate();
+    try {
+      Execute("PRAGMA journal_mode=WAL");
+      Execute("PRAGMA synchronous=FULL");
+      Execute("PRAGMA foreign_keys=ON");
+      Migrate();
+    } catch (...) {
+      sqlite3_close(db_);  // no destructor runs for a constructor that throws
+      throw;
+    }
   }
   ~SqliteStore() override { sqlite3_close(db_); }
   SqliteStore(const SqliteStore&) = delete;

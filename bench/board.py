@@ -2,7 +2,7 @@
 """The board's throughput on loopback (not a test: figures to read).
 
 1. The anchor: the same recorded ten-minute game replayed by ReplayRuns alone, on one core.
-2. For SQLite and PostgreSQL, and for 1, 2 and 4 cores (the board and its workers pinned to
+2. For SQLite and PostgreSQL (the anchor measured again just before each), and for 1, 2 and 4 cores (the board and its workers pinned to
    them with taskset, one worker a core): distinct ten-minute games sent as fast as the board
    answers (games verified and stored a second, a core), then at half that rate (the answer's
    median, p99 and worst).
@@ -61,7 +61,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build-test")
     parser.add_argument("--seconds", type=float, default=5)
-    parser.add_argument("--cores", default="1,2,4")
+    parser.add_argument("--cores", default="1,2,4", help="empty: only the two boards")
     parser.add_argument("--concurrent", type=int, default=10000)
     args = parser.parse_args()
     board_program = os.path.join(args.build, "tools/board/veltora-board")
@@ -81,7 +81,10 @@ def main():
     try:
         for label, make_db in (("SQLite", lambda n: os.path.join(folder, f"{n}.sqlite")),
                                ("PostgreSQL", lambda n: pg.create(n))):
-            for cores in [int(c) for c in args.cores.split(",")]:
+            for cores in [int(c) for c in args.cores.split(",") if c]:
+                # The anchor again, on these cores, just before: the machine's load moves.
+                per_core = run([os.path.join(args.build, "bench/veltora-board-anchor"), game_file,
+                                str(args.seconds / 2)], cpus=cpu_list(1))["games_per_second"]
                 db = make_db(f"b{label.lower()}{cores}")
                 board = Board(board_program, db, workers=cores, threads=str(4 * cores + 4),
                               cpus=cpu_list(cores))
@@ -96,7 +99,7 @@ def main():
                 finally:
                     board.stop()
                 print(f"{label}, {cores} core(s): {rate:.0f} games/s a core "
-                      f"({100 * rate / per_core:.0f} % of the anchor), statuses {full['status']}; "
+                      f"({100 * rate / per_core:.0f} % of the anchor's {per_core:.0f} just before), statuses {full['status']}; "
                       f"at half that load: median {half['median_ms']:.1f} ms, "
                       f"p99 {half['p99_ms']:.1f} ms, worst {half['worst_ms']:.1f} ms, "
                       f"statuses {half['status']}", flush=True)

@@ -4,8 +4,8 @@
 //   veltora-board-load --port P [--port Q] --game FILE --requests N --connections C
 //                      [--rate PER_SECOND] [--distinct K] [--first I]
 //
-// Game i is FILE followed by `wait (1000 + i)` and `close Form1`: distinct games for the board
-// to replay, each as long as FILE. With --distinct K the games are i mod K, so the same game
+// Game i is FILE with a few inputs of its own that leave it as long: distinct games for the
+// board to replay. With --distinct K the games are i mod K, so the same game
 // comes again (duplicates). --rate paces the sends evenly (open loop; 0: as fast as answers
 // come). Prints one JSON line: counts by status, seconds, answers a second, latency median,
 // p99 and worst in ms, and the ids acknowledged by game (for the checks of bench/board.py).
@@ -38,9 +38,16 @@ struct Options {
   long first = 0;
 };
 
+// Game n: FILE, then for each decimal digit d of n a `wait (d + 1)` and a `raise frmMain`
+// (no two numbers give one canonical form, and the game stays as long within 80 ms), then
+// the last second and the close.
 std::string GameText(const Options& options, long i) {
   const long n = options.first + (options.distinct > 0 ? i % options.distinct : i);
-  return options.game + "wait " + std::to_string(1000 + n) + "\nclose Form1\n";
+  std::string text = options.game;
+  for (const char digit : std::to_string(n)) {
+    text += "wait " + std::to_string(digit - '0' + 1) + "\nraise frmMain\n";
+  }
+  return text + "wait 1000\nclose Form1\n";
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ constexpr char kUsage[] =
     "  --db FILE|URL           SQLite file (default board.sqlite) or a PostgreSQL URL\n"
     "  --listen HOST:PORT      the address to serve (default 127.0.0.1:8470; port 0: any)\n"
     "  --workers N             replaying processes (default: one per core)\n"
-    "  --threads N             request threads (default 16)\n"
+    "  --threads N             request threads (default 32, or 4 a worker)\n"
     "  --token-file FILE       the operator's token, for DELETE /games/ID (default: the\n"
     "                          systemd credential 'token', if any)\n"
     "  --trusted-proxy ADDR    a reverse proxy whose X-Forwarded-For is believed\n"
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     settings.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   }
   if (settings.threads == 0) {
-    settings.threads = std::max(16, 2 * settings.workers);
+    settings.threads = std::max(32, 4 * settings.workers);
   }
 
   // The signals that end the board are taken by one thread; the workers start first, before

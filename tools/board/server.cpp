@@ -158,7 +158,10 @@ Board::Board(const Settings& settings, Store& store, WorkerPool& workers)
   server_->set_payload_max_length(kMaxSubmissionBytes);
   server_->set_read_timeout(5, 0);
   server_->set_write_timeout(5, 0);
-  server_->set_keep_alive_max_count(1000);
+  // A connection holds its thread while it is kept alive: kept short, so that clients beyond
+  // the threads' number take their turn rather than wait for a busy one to leave.
+  server_->set_keep_alive_max_count(20);
+  server_->set_keep_alive_timeout(1);
   server_->set_tcp_nodelay(true);
   Route();
 }

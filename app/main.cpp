@@ -23,5 +23,6 @@ int main(int argc, char** argv) {
   veltora::ApplyDesktopIdentity();
   vcl::TApplication application(backend);
   // The store of recorded games is still to come: the game is played unrecorded.
-  return veltora::PlayRecorded(nullptr);
+  const int status = veltora::PlayRecorded(nullptr);
+  return status != 0 ? status : backend.ExitStatus();
 }

@@ -92,15 +92,7 @@ void Recorder::CloseBox(const vcl::TForm& form) {
 void Recorder::BoxOpened(const std::string& /*text*/) {
   // The replay reads what follows inside the box, with the clock where the box opened: the
   // time up to here, and the ticks that fired here, are written first.
-  const vcl::Millis now = application_.Timers().Now();
-  if (now > written_) {
-    Write("wait", now - written_);
-  } else if (firedAtWritten_) {
-    Write("wait", 0);
-  }
-  written_ = std::max(written_, now);
-  firedAtWritten_ = false;
-  onTime_.reset();
+  WaitUpTo(application_.Timers().Now());
 }
 
 void Recorder::BoxDismissed(const std::string& text) {
@@ -167,8 +159,17 @@ void Recorder::Input(const std::string& line) {
     CatchUp();
     if (now > written_) {
       Write("hold", now - written_);
+      written_ = now;
     }
-  } else if (now > written_) {
+  } else {
+    WaitUpTo(now);
+  }
+  pending_ += line;
+  pending_ += '\n';
+}
+
+void Recorder::WaitUpTo(vcl::Millis now) {
+  if (now > written_) {
     Write("wait", now - written_);
   } else if (firedAtWritten_) {
     Write("wait", 0);
@@ -176,8 +177,6 @@ void Recorder::Input(const std::string& line) {
   written_ = std::max(written_, now);
   firedAtWritten_ = false;
   onTime_.reset();
-  pending_ += line;
-  pending_ += '\n';
 }
 
 void Recorder::Write(const char* command, vcl::Millis ms) {

@@ -49,6 +49,9 @@ class Recorder final : public vcl::InputListener, public vcl::TickObserver {
   // Writes the time up to the last tick that fired on time, and fires what fired at the
   // instant already written.
   void CatchUp();
+  // Writes the time up to `now` as a wait, which fires what fired live up to then (a `wait 0`
+  // for ticks that fired at the instant already written).
+  void WaitUpTo(vcl::Millis now);
   void Write(const char* command, vcl::Millis ms);
   void Flush(bool durable);
 

@@ -33,7 +33,8 @@ class MemorySink : public veltora::RecordingSink {
 // 9 ms in `latePercent` of them.
 class TenMinuteGame {
  public:
-  TenMinuteGame(int latePercent, std::uint32_t seed) : latePercent_(latePercent), random_(seed) {}
+  TenMinuteGame(int latePercent, std::uint32_t seed, bool recorded = true)
+      : latePercent_(latePercent), random_(seed), recorded_(recorded) {}
 
   std::string Record() {
     vcl::headless::HeadlessBackend backend(vcl::EncodeLocalDateTime(2026, 12, 26, 20, 0, 0));
@@ -42,7 +43,11 @@ class TenMinuteGame {
     backend.onRun = [this] { Play(); };
     backend.onMessageBox = [this](const std::string&) { Play(); };
     std::optional<veltora::Recorder> recorder;
-    veltora::RunGameWith([&] { recorder.emplace(app, sink_, backend.StartClock()); });
+    veltora::RunGameWith([&] {
+      if (recorded_) {
+        recorder.emplace(app, sink_, backend.StartClock());
+      }
+    });
     recorder.reset();
     return sink_.text;
   }
@@ -86,7 +91,9 @@ class TenMinuteGame {
         return;  // OK
       }
       if (inputs_ >= kInputs) {
-        vcl::Application->Input()->CloseBox(*Form("Form1"));
+        if (vcl::InputListener* input = vcl::Application->Input()) {
+          input->CloseBox(*Form("Form1"));
+        }
         Form("Form1")->Close();
         return;
       }
@@ -111,6 +118,7 @@ class TenMinuteGame {
 
   int latePercent_;
   std::mt19937 random_;
+  bool recorded_;
   MemorySink sink_;
   vcl::headless::HeadlessBackend* backend_ = nullptr;
   int inputs_ = 0;
@@ -151,6 +159,17 @@ void BM_RecordedTenMinuteGameSize(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RecordedTenMinuteGameSize)->Arg(0)->Arg(1)->Arg(10)->Iterations(1);
+
+// What recording costs while the game is played: the same ten minutes (some 54 000 ticks and
+// 2 000 inputs, the game's own handlers included) with the recorder on and, the anchor, off.
+void BM_PlayTenMinuteGame(benchmark::State& state) {
+  const bool recorded = state.range(0) != 0;
+  for (auto _ : state) {
+    TenMinuteGame play(0, 19, recorded);
+    benchmark::DoNotOptimize(play.Record());
+  }
+}
+BENCHMARK(BM_PlayTenMinuteGame)->ArgName("recorded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 class NullBuffer : public std::streambuf {
  protected:

@@ -123,6 +123,11 @@ void TApplication::FormShown(TForm& form) {
   backend_.FormShown(form);
 }
 
+TForm* TApplication::FormBehind(const TForm& form) const {
+  const auto at = std::find(zOrder_.begin(), zOrder_.end(), &form);
+  return at == zOrder_.end() || at == zOrder_.begin() ? nullptr : *(at - 1);
+}
+
 void TApplication::FormHidden(TForm& form) {
   std::erase(zOrder_, &form);
   backend_.FormHidden(form);

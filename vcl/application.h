@@ -107,6 +107,8 @@ class TApplication : public TComponent {
 
   // Window order: the frontmost shown form, or none.
   TForm* FrontForm() const { return zOrder_.empty() ? nullptr : zOrder_.back(); }
+  // The shown form just behind `form`, or none: the one a form just shown opened over.
+  TForm* FormBehind(const TForm& form) const;
   void FormShown(TForm& form);
   void FormHidden(TForm& form);
   void BringToFront(TForm& form);

@@ -14,6 +14,10 @@ class TForm;
 
 class Backend {
  public:
+  // It holds the windows and the clock of one program: never copied.
+  Backend() = default;
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
   virtual ~Backend() = default;
 
   // The clock that drives the timer queue.

@@ -2,7 +2,9 @@
 # A whole run from the keyboard alone, with the real game on a virtual X server under a window
 # manager, the keys typed as a player types them: Return on "ゲームスタート", P to start,
 # the arrows to steer, Return on the end-of-run box and on "戻る", and the window manager's
-# Alt+F4 on the title window ends the game with status 0.
+# Alt+F4 on the title window ends the game with status 0. On the way, what the window manager
+# is told: the box is a dialog of one size without minimise or maximise, transient for the
+# race window, as the record window is.
 # usage: keyboard_run_under_xvfb.sh GAME_BINARY
 set -euo pipefail
 game=$(realpath "$1")
@@ -36,6 +38,10 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     return 1
   }
   fail() { echo "$*" >&2; kill "$game" 2>/dev/null; kill "$wm"; exit 1; }
+  id_of() { xdotool search --onlyvisible --name "^$1\$" | head -n1; }
+  transient_for() {
+    printf "%d" "$(xprop -id "$1" WM_TRANSIENT_FOR | sed -n "s/.*window id # //p")"
+  }
 
   await Form1 200 || fail "the title window did not show"
   step "Return on the title"
@@ -49,10 +55,22 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   xdotool key Left
   # The run ends when a block meets the star; its box is titled with the product name.
   await VELTORA 900 || fail "the run did not end with its box"
+  box=$(id_of VELTORA)
+  race=$(id_of frmMain)
+  [ "$(transient_for "$box")" = "$race" ] || fail "the box is not transient for the race window"
+  xprop -id "$box" _NET_WM_WINDOW_TYPE | grep -q "= _NET_WM_WINDOW_TYPE_DIALOG" ||
+    fail "the box is not a dialog to the window manager"
+  # Motif hints: flags, functions (8 minimise, 16 maximise), decorations (32, 64 the same).
+  read -r functions decorations < <(xprop -id "$box" _MOTIF_WM_HINTS |
+    sed -n "s/.*= [^,]*, \([^,]*\), \([^,]*\),.*/\1 \2/p")
+  [ $((functions & 24)) -eq 0 ] && [ $((decorations & 96)) -eq 0 ] ||
+    fail "the box offers minimise or maximise (hints $functions $decorations)"
   step "Return on the box"
   xdotool key Return
   await frmkiroku 50 || fail "Return on the box did not lead to the record window"
   await "!VELTORA" 50 || fail "the box stayed open"
+  [ "$(transient_for "$(id_of frmkiroku)")" = "$race" ] ||
+    fail "the record window is not transient for the race window"
   step "Return on 戻る"
   xdotool key Return
   await "!frmkiroku" 50 || fail "Return did not press 戻る"

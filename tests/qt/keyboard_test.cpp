@@ -40,6 +40,27 @@ void Hold(const TForm& form, Qt::Key key, int repeats) {
   QTest::simulateEvent(window, false, key, Qt::NoModifier, QString(), false);
 }
 
+// A key event stamped with the window system's time, to the window's focused widget, as Qt
+// hands one over from the X server.
+void Send(const TForm& form, QEvent::Type type, Qt::Key key, unsigned long at) {
+  QKeyEvent event(type, key, Qt::NoModifier);
+  event.setTimestamp(at);
+  QWidget* focused = WidgetOf(form)->focusWidget();
+  QApplication::sendEvent(focused != nullptr ? focused : WidgetOf(form), &event);
+}
+
+// A key held from `at` for `heldMs`, repeated every 40 ms after the first 500 ms as the X
+// server repeats it (a release and a press stamped alike) but, as Qt now and then reports
+// such a pair, without the mark of a repeat.
+void HoldUnmarked(const TForm& form, Qt::Key key, unsigned long at, unsigned long heldMs) {
+  Send(form, QEvent::KeyPress, key, at);
+  for (unsigned long t = at + 500; t < at + heldMs; t += 40) {
+    Send(form, QEvent::KeyRelease, key, t);
+    Send(form, QEvent::KeyPress, key, t);
+  }
+  Send(form, QEvent::KeyRelease, key, at + heldMs);
+}
+
 void Focus(const TButton& button) {
   WidgetOf(button)->setFocus(Qt::OtherFocusReason);
 }
@@ -108,6 +129,42 @@ TEST_F(QtGame, AHeldRightCountsAsOnePress) {
     Hold(*frmMain, Qt::Key_P, 10);
     EXPECT_EQ(frmMain->btnstart->Caption.get(), "スタート");
   });
+}
+
+TEST_F(QtGame, AHeldKeyCountsOnceEvenWhenItsRepeatsComeUnmarked) {
+  PlayGame([] {
+    Click(*Form1->Button1);
+    Click(*frmMain->btnstart);
+    HoldUnmarked(*frmMain, Qt::Key_Left, 10000, 1500);
+    EXPECT_EQ(frmMain->edtura->Text.get(), "-1");
+    HoldUnmarked(*frmMain, Qt::Key_P, 20000, 1500);
+    EXPECT_EQ(frmMain->btnstart->Caption.get(), "スタート") << "a held P paused and resumed";
+    HoldUnmarked(*frmMain, Qt::Key_P, 30000, 1500);
+    EXPECT_EQ(frmMain->btnstart->Caption.get(), "一時停止");
+  });
+}
+
+// Presses that are not the halves of a repeat still count, however close they come.
+TEST_F(QtGame, QuickTapsAndAQuickPressAgainAfterAHoldEachCount) {
+  struct Case {
+    const char* what;
+    unsigned long downMs;  // how long the first press is held
+    unsigned long gapMs;   // from its release to the next press
+  };
+  for (const Case& c :
+       {Case{"two taps in the same millisecond", 0, 0}, Case{"two taps 1 ms apart", 50, 1},
+        Case{"a press again 30 ms after a hold", 800, 30}}) {
+    SCOPED_TRACE(c.what);
+    PlayGame([&c] {
+      Click(*Form1->Button1);
+      const unsigned long at = 10000;
+      Send(*frmMain, QEvent::KeyPress, Qt::Key_Left, at);
+      Send(*frmMain, QEvent::KeyRelease, Qt::Key_Left, at + c.downMs);
+      Send(*frmMain, QEvent::KeyPress, Qt::Key_Left, at + c.downMs + c.gapMs);
+      Send(*frmMain, QEvent::KeyRelease, Qt::Key_Left, at + c.downMs + c.gapMs + 10);
+      EXPECT_EQ(frmMain->edtura->Text.get(), "-2");
+    });
+  }
 }
 
 TEST_F(QtGame, PAndPauseStartAndPauseTheRun) {

@@ -1,7 +1,13 @@
 // Fonts and colours as the screen shows them.
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFontInfo>
 #include <QPalette>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
 #include <sstream>
 
 #include "game_fixture.h"
@@ -39,33 +45,99 @@ TEST_F(QtLook, LayoutFontsMapToFamiliesThatAreInstalled) {
   EXPECT_EQ(FontFamilyFor("Courier New"), QStringLiteral("Courier New"));
 }
 
-// A machine without the fonts the table names: one warning per font, with the package to
-// install, and the installed Japanese family nearest in style instead of tofu.
-TEST(FontChooser, WarnsOnceAndTakesTheNearestJapaneseFamilyWhenAFontIsMissing) {
-  const QStringList installed{"DejaVu Sans", "IPAexMincho", "VL Gothic", "Noto Sans Mono CJK JP"};
-  const QStringList japanese{"Noto Sans Mono CJK JP", "IPAexMincho", "VL Gothic"};
-  std::ostringstream warnings;
-  vcl::qt::FontChooser chooser(installed, japanese, warnings);
-  EXPECT_EQ(chooser.FamilyFor("Tahoma"), QStringLiteral("DejaVu Sans"));
-  EXPECT_EQ(chooser.FamilyFor("メイリオ"), QStringLiteral("VL Gothic"));
-  EXPECT_EQ(chooser.FamilyFor("メイリオ"), QStringLiteral("VL Gothic"));
-  EXPECT_EQ(chooser.FamilyFor("UD デジタル 教科書体 NP-B"), QStringLiteral("IPAexMincho"));
-  EXPECT_EQ(chooser.FamilyFor("Courier New"), QStringLiteral("Courier New"));
-  EXPECT_EQ(warnings.str(),
-            "veltora: the font 'Noto Sans CJK JP' for 'メイリオ' is not installed (Debian "
-            "package fonts-noto-cjk); using 'VL Gothic' instead\n"
-            "veltora: the font 'Klee One' for 'UD デジタル 教科書体 NP-B' is not installed "
-            "(Debian package fonts-klee); using 'IPAexMincho' instead\n");
+// Whichever of the Japanese fonts the package accepts is installed, the game takes it without
+// a word; with none of them, the installed Japanese family nearest in style.
+TEST(FontChooser, TakesTheFirstInstalledStandInOrTheNearestJapaneseFamilySilently) {
+  const struct {
+    const char* what;
+    QStringList japanese;  // installed, and all that is installed besides DejaVu Sans
+    const char* meiryo;    // what stands in for "メイリオ"
+    const char* textbook;  // ... and for the textbook font
+  } cases[] = {
+      {"fonts-ipafont-gothic", {"IPAGothic", "IPAPGothic"}, "IPAPGothic", "IPAGothic"},
+      {"fonts-ipaexfont-gothic", {"IPAexGothic"}, "IPAexGothic", "IPAexGothic"},
+      {"fonts-vlgothic", {"VL Gothic", "VL PGothic"}, "VL PGothic", "VL Gothic"},
+      {"fonts-takao-gothic", {"TakaoGothic", "TakaoPGothic"}, "TakaoPGothic", "TakaoGothic"},
+      {"fonts-noto-cjk and fonts-klee",
+       {"Klee One", "Noto Sans CJK JP", "Noto Sans Mono CJK JP"},
+       "Noto Sans CJK JP",
+       "Klee One"},
+      {"fonts-klee alone", {"Klee One"}, "Klee One", "Klee One"},
+      {"others: the nearest in style, never a monospaced one",
+       {"Noto Sans Mono CJK JP", "IPAexMincho", "VL Gothic"},
+       "VL Gothic",
+       "IPAexMincho"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList installed = c.japanese;
+    installed.append(QStringLiteral("DejaVu Sans"));
+    std::ostringstream warnings;
+    vcl::qt::FontChooser chooser(installed, c.japanese, warnings);
+    EXPECT_EQ(chooser.FamilyFor("メイリオ"), QString::fromUtf8(c.meiryo));
+    EXPECT_EQ(chooser.FamilyFor("UD デジタル 教科書体 NP-B"), QString::fromUtf8(c.textbook));
+    EXPECT_EQ(chooser.FamilyFor("Tahoma"), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(chooser.FamilyFor("Courier New"), QStringLiteral("Courier New"));
+    EXPECT_EQ(warnings.str(), "");
+  }
 }
 
-TEST(FontChooser, SaysSoWhenNoInstalledFamilyCoversJapanese) {
+TEST(FontChooser, SaysOnceWhenNoInstalledFamilyCoversJapanese) {
   std::ostringstream warnings;
   vcl::qt::FontChooser chooser({"DejaVu Sans"}, {}, warnings);
-  EXPECT_EQ(chooser.FamilyFor("メイリオ"), QStringLiteral("Noto Sans CJK JP"));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(chooser.FamilyFor("メイリオ"), QStringLiteral("Noto Sans CJK JP"));
+    EXPECT_EQ(chooser.FamilyFor("UD デジタル 教科書体 NP-B"), QStringLiteral("Klee One"));
+    EXPECT_EQ(chooser.FamilyFor("Tahoma"), QStringLiteral("DejaVu Sans"));
+  }
   EXPECT_EQ(warnings.str(),
-            "veltora: the font 'Noto Sans CJK JP' for 'メイリオ' is not installed (Debian "
-            "package fonts-noto-cjk); no installed font covers Japanese, so Japanese captions "
-            "may not show\n");
+            "veltora: no installed font covers Japanese, so Japanese captions may not show; "
+            "install fonts-ipafont-gothic or fonts-noto-cjk\n");
+}
+
+// The real game on a machine whose only fonts are DejaVu's: the one line, as it starts.
+TEST(FontChooser, TheGameSaysSoAtStartUpWhenNoJapaneseFontIsInstalled) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile config(dir.filePath(QStringLiteral("fonts.conf")));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+      "<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>" +
+      dir.filePath(QStringLiteral("cache")).toUtf8() + "</cachedir></fontconfig>\n");
+  config.close();
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+  QProcess game;
+  game.setProcessEnvironment(environment);
+  game.start(QStringLiteral(VELTORA_GAME_BINARY), {});
+  ASSERT_TRUE(game.waitForStarted(10000));
+  QByteArray errors;
+  const QDeadlineTimer limit(20000);
+  while (!errors.contains('\n') && !limit.hasExpired() && game.state() == QProcess::Running) {
+    game.waitForReadyRead(100);
+    errors += game.readAllStandardError();
+  }
+  // The title window is up and painted; nothing more is said after the first paint.
+  QTest::qWait(500);
+  game.terminate();
+  ASSERT_TRUE(game.waitForFinished(10000));
+  errors += game.readAllStandardError();
+  const QByteArray said =
+      "veltora: no installed font covers Japanese, so Japanese captions may not show; "
+      "install fonts-ipafont-gothic or fonts-noto-cjk";
+  int times = 0;
+  for (const QByteArray& line : errors.trimmed().split('\n')) {
+    if (line == said) {
+      ++times;
+    } else {
+      // The offscreen platform's own note; on a display, nothing else.
+      EXPECT_EQ(line, "This plugin does not support raise()");
+    }
+  }
+  EXPECT_EQ(times, 1) << errors.toStdString();
 }
 
 // The pixel sizes themselves: tests/vcl/show_test.cpp.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <map>
@@ -23,6 +25,7 @@
 #include "vcl/qt/look.h"
 #include "vcl/qt/qt_backend.h"
 #include "vcl/qt/widgets.h"
+#include "vcl/show/focus_ring.h"
 
 using namespace vcl;
 using vcl::qt::PlaceInWindow;
@@ -414,8 +417,59 @@ TEST_F(QtGame, LabelsSizeThemselvesToTheirText) {
   });
 }
 
+TEST_F(QtGame, TheFocusedButtonIsRingedOnEveryWindowHoweverTheFocusCame) {
+  constexpr show::FocusRing ring = show::kFocusRing;
+  const QColor colour = qt::QtRgb(ring.rgb);
+  // The ring, exactly as thick as vcl/show/focus_ring.h says and as far in, across the
+  // button's left edge at its visible middle, and on its top edge.
+  const auto expectRingOn = [&](const TForm& form, const TButton& button) {
+    const QRect place = PlaceInWindow(button);
+    const int y = (place.top() + std::min(place.bottom(), form.ClientHeight - 1)) / 2;
+    const int x = place.left() + ring.inset;
+    EXPECT_NE(PixelAt(form, {x - 1, y}), colour) << "outside the ring";
+    for (int i = 0; i < ring.width; ++i) {
+      EXPECT_EQ(PixelAt(form, {x + i, y}), colour) << i << " pixels into the ring";
+    }
+    EXPECT_NE(PixelAt(form, {x + ring.width, y}), colour) << "inside the ring";
+    EXPECT_EQ(PixelAt(form, {place.center().x(), place.top() + ring.inset}), colour)
+        << "the top edge";
+  };
+  PlayGame([&] {
+    struct Window {
+      TForm* form;
+      std::vector<TButton*> buttons;  // the first takes the focus when the window opens
+    };
+    for (const Window& window :
+         {Window{Form1, {Form1->Button1}},
+          Window{frmMain, {frmMain->Button1, frmMain->Button2, frmMain->btnstart}},
+          Window{frmkiroku, {frmkiroku->btnmodoru}}}) {
+      SCOPED_TRACE(window.form->Name);
+      window.form->Show();
+      ASSERT_TRUE(WaitUntil([&] { return WidgetOf(*window.buttons.front())->hasFocus(); }));
+      QApplication::processEvents();
+      // No Tab was pressed: the window's opening gave the focus.
+      expectRingOn(*window.form, *window.buttons.front());
+      for (std::size_t i = 1; i < window.buttons.size(); ++i) {
+        EXPECT_EQ(CountInside(*window.form, *window.buttons[i], colour), 0)
+            << window.buttons[i]->Name;
+      }
+    }
+    // A click moves it, and the ring with it.
+    frmMain->Show();
+    ASSERT_TRUE(WaitUntil([] { return WidgetOf(*frmMain)->isActiveWindow(); }));
+    QTest::mouseClick(WidgetOf(*frmMain->Button2), Qt::LeftButton);
+    ASSERT_TRUE(WidgetOf(*frmMain->Button2)->hasFocus());
+    QApplication::processEvents();
+    expectRingOn(*frmMain, *frmMain->Button2);
+    EXPECT_EQ(CountInside(*frmMain, *frmMain->Button1, colour), 0);
+  });
+}
+
 TEST_F(QtGame, OnlyTheButtonsTakeTheFocusInTabOrderAndStateEditsAreNeverShown) {
   PlayGame([] {
+    // Asking for a widget makes none: the race window, never shown, has no controls yet.
+    EXPECT_EQ(WidgetOf(*frmMain->Button1), nullptr);
+    EXPECT_EQ(frmMain->Button1->Peer(), nullptr);
     qt::MakeControls(*frmMain);
     QWidget* race = WidgetOf(*frmMain);
     std::vector<QWidget*> chain;
@@ -484,6 +538,8 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
     QString title;
     bool modal = false;
     QWidget* owner = nullptr;
+    QWindow* transientFor = nullptr;
+    int width = 0;
     std::vector<std::string> open;
     std::string firstIndex;
     int changes = 0;
@@ -497,6 +553,8 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
             title = box.windowTitle();
             modal = box.windowModality() == Qt::ApplicationModal;
             owner = box.parentWidget();
+            transientFor = box.windowHandle()->transientParent();
+            width = box.width();
             open = Application->OpenMessageBoxes();
           } else if (index != lastIndex) {
             lastIndex = index;
@@ -511,6 +569,11 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
     EXPECT_EQ(title, QStringLiteral("VELTORA"));
     EXPECT_TRUE(modal);
     EXPECT_EQ(owner, WidgetOf(*frmMain));
+    EXPECT_EQ(transientFor, WidgetOf(*frmMain)->windowHandle());
+    // Its title in a window manager's bold title font, beside a window icon and a close box.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(QStringLiteral("VELTORA")) + 64);
     EXPECT_EQ(open, std::vector<std::string>{"終了！"});
     EXPECT_GE(changes, 2) << "the title's timer stood still while the box was open";
     EXPECT_TRUE(Application->OpenMessageBoxes().empty());
@@ -627,6 +690,11 @@ TEST_F(QtGame, AtTheEndOfARunTheBoxComesFirstThenTheRecordWindowWithTheDistance)
     EXPECT_EQ(distanceInBox.size(), 2u);
     EXPECT_EQ(frmkiroku->lblkiroku->Caption.get(), distanceInBox);
     EXPECT_EQ(Application->FrontForm(), frmkiroku);
+    // It opened over the race window and belongs to it; placed, as before, over the title.
+    EXPECT_EQ(WidgetOf(*frmkiroku)->windowHandle()->transientParent(),
+              WidgetOf(*frmMain)->windowHandle());
+    EXPECT_EQ(WidgetOf(*frmkiroku)->frameGeometry().center(),
+              WidgetOf(*Form1)->frameGeometry().center());
     EXPECT_EQ(frmMain->lblmetru->Caption.get(), "0");
     // The red digits on the record window's highlight.
     EXPECT_GT(CountInside(*frmkiroku, *frmkiroku->lblkiroku, kRed), 200);

@@ -18,6 +18,7 @@ void PrintTo(const FinishedRun& run, std::ostream* os) {
 namespace {
 
 using replay_test::ParseDumps;
+using replay_test::ProbeLog;
 using replay_test::ReplayGame;
 using replay_test::ReplayProbe;
 using replay_test::RunExecutable;
@@ -27,15 +28,6 @@ using veltora::replay::ReplayRuns;
 using veltora::replay::RunsOptions;
 
 constexpr char kHeader[] = "game 1.0.0.0 2026-12-26T14:03:07.250+09:00\n";
-
-// The probe's log after the script and a final dump.
-std::string ProbeLog(const std::string& script, std::vector<std::string> args = {"-"}) {
-  const auto result = ReplayProbe(script + "dump\n", std::move(args));
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
-  const auto dumps = ParseDumps(result.out);
-  return dumps.empty() ? "<no dump>" : dumps.back().keys.at("Probe.log.Text");
-}
 
 struct HeaderCase {
   std::string line;

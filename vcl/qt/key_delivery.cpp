@@ -5,12 +5,54 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
+#include <map>
 
 #include "vcl/form.h"
 #include "vcl/qt/widgets.h"
 
 namespace vcl::qt {
 namespace {
+
+// The X server repeats a held key as a release and a press with the same time stamp. Qt
+// marks the pair as a repeat only when the press has already arrived as it reads the release;
+// on a loaded machine, now and then, it has not, and the held key would count twice. A press
+// that follows the release of the same key at once, after the key was down longer than any
+// tap, is taken for the repeat it is: no hand lets go and presses again in a millisecond.
+class RepeatJudge {
+ public:
+  bool IsRepeat(TKey key, const QKeyEvent& press) {
+    History& history = keys_[key];
+    const unsigned long now = press.timestamp();
+    const bool repeat = press.isAutoRepeat() || (history.released && now >= history.releasedAt &&
+                                                 now - history.releasedAt <= kPairGapMs &&
+                                                 history.releasedAt - history.downAt >= kTapMs);
+    if (!repeat) {
+      history.downAt = now;
+    }
+    history.released = false;
+    return repeat;
+  }
+
+  void Released(TKey key, const QKeyEvent& release) {
+    History& history = keys_[key];
+    if (!history.released && release.timestamp() >= history.downAt) {
+      history.released = true;
+      history.releasedAt = release.timestamp();
+    }
+  }
+
+ private:
+  // The two halves of a repeat are stamped by one clock reading, or two in a row.
+  static constexpr unsigned long kPairGapMs = 2;
+  // Shorter than any auto-repeat delay a desktop offers, longer than a tap's press and release.
+  static constexpr unsigned long kTapMs = 100;
+  struct History {
+    unsigned long downAt = 0;
+    unsigned long releasedAt = 0;
+    bool released = false;
+  };
+  std::map<TKey, History> keys_;
+};
 
 // An application-wide filter, so that a key reaches the form whichever of its widgets has
 // the focus, and before that widget (a button moves the focus with the arrow keys).
@@ -32,17 +74,19 @@ class KeyFilter : public QObject {
       return false;
     }
     if (event->type() == QEvent::KeyRelease) {
+      repeats_.Released(*key, keyEvent);
       // The widgets see neither half of a key the form claims.
       return form->Keys.Claims(*key);
     }
-    if (PressKey(*form, *key, keyEvent.isAutoRepeat())) {
+    const bool repeated = repeats_.IsRepeat(*key, keyEvent);
+    if (PressKey(*form, *key, repeated)) {
       return true;
     }
     if (*key == TKey::Return) {
       // Return presses the focused button at once, as Space does on its release; a held
       // Return is one press.
       if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        if (!keyEvent.isAutoRepeat()) {
+        if (!repeated) {
           button->click();
         }
         return true;
@@ -50,6 +94,9 @@ class KeyFilter : public QObject {
     }
     return false;
   }
+
+ private:
+  RepeatJudge repeats_;
 };
 
 }  // namespace

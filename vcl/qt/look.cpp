@@ -37,32 +37,47 @@ QString NearestJapaneseFamily(const FontSubstitute& substitute, const QStringLis
 }  // namespace
 
 FontChooser::FontChooser(QStringList installed, QStringList japanese, std::ostream& warnings)
-    : installed_(std::move(installed)), japanese_(std::move(japanese)), warnings_(warnings) {}
+    : installed_(std::move(installed)), japanese_(std::move(japanese)) {
+  // Said once, as the fonts are first looked at: the captions would otherwise show boxes
+  // without a word why. Any other choice of what is installed is the game's to make.
+  if (japanese_.isEmpty()) {
+    warnings << "veltora: no installed font covers Japanese, so Japanese captions may not "
+                "show; install "
+             << show::kJapaneseFontPackages << "\n";
+    warnings.flush();
+  }
+}
 
 QString FontChooser::FamilyFor(std::string_view layoutName) {
   const FontSubstitute* substitute = show::FontSubstituteFor(layoutName);
   if (substitute == nullptr) {
     return QString::fromUtf8(layoutName.data(), static_cast<qsizetype>(layoutName.size()));
   }
-  QString wanted = QString::fromUtf8(substitute->family);
-  if (installed_.contains(wanted, Qt::CaseInsensitive)) {
-    return wanted;
-  }
   const std::string key(layoutName);
   if (const auto chosen = chosen_.find(key); chosen != chosen_.end()) {
     return chosen->second;
   }
-  // Said once per font: the captions would otherwise show boxes without a word why.
-  const QString nearest = NearestJapaneseFamily(*substitute, japanese_);
-  warnings_ << "veltora: the font '" << substitute->family << "' for '" << key
-            << "' is not installed (Debian package " << substitute->package << "); ";
-  if (nearest.isEmpty()) {
-    warnings_ << "no installed font covers Japanese, so Japanese captions may not show\n";
-  } else {
-    warnings_ << "using '" << nearest.toStdString() << "' instead\n";
+  // The first of the Debian stand-ins that is installed, else the nearest in style.
+  QString family;
+  const auto installed = [this](const char* candidate) {
+    return candidate != nullptr &&
+           installed_.contains(QString::fromUtf8(candidate), Qt::CaseInsensitive);
+  };
+  if (installed(substitute->family)) {
+    family = QString::fromUtf8(substitute->family);
   }
-  warnings_.flush();
-  QString family = nearest.isEmpty() ? wanted : nearest;
+  for (const char* alternative : substitute->alternatives) {
+    if (family.isEmpty() && installed(alternative)) {
+      family = QString::fromUtf8(alternative);
+    }
+  }
+  if (family.isEmpty()) {
+    family = NearestJapaneseFamily(*substitute, japanese_);
+  }
+  if (family.isEmpty()) {
+    // Nothing near: the font matcher does what it can with the name.
+    family = QString::fromUtf8(substitute->family);
+  }
   chosen_.emplace(key, family);
   return family;
 }

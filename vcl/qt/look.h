@@ -20,10 +20,10 @@ namespace vcl::qt {
 // The component layer's UTF-8 text.
 QString ToQString(const std::string& text);
 
-// Picks the installed family that stands in for a font the layouts name; other names pass
-// through. When the family meant for a font is not installed, it warns once for that font,
-// naming the Debian package to install, and uses the installed family nearest in style that
-// covers Japanese, if there is one.
+// Picks the installed family that stands in for a font the layouts name, the first of its
+// Debian stand-ins that is installed, or else the installed family nearest in style that
+// covers Japanese; other names pass through. When no installed family covers Japanese, it
+// says so once, as it is made, naming the Debian packages to install.
 class FontChooser {
  public:
   FontChooser(QStringList installed, QStringList japanese, std::ostream& warnings);
@@ -32,7 +32,6 @@ class FontChooser {
  private:
   QStringList installed_;
   QStringList japanese_;  // the installed families that cover Japanese
-  std::ostream& warnings_;
   std::map<std::string, QString, std::less<>> chosen_;  // stand-ins, by layout font
 };
 

@@ -1,7 +1,11 @@
 #include "vcl/qt/qt_backend.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QStyle>
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include "vcl/qt/precise_wake.h"
 #include "vcl/qt/widget_classes.h"
 #include "vcl/qt/widgets.h"
+#include "vcl/qt/window_watch.h"
 #include "vcl/show/rules.h"
 
 namespace vcl::qt {
@@ -147,6 +152,21 @@ void CollectTabStops(const TControl& container, std::vector<QWidget*>& stops) {
   }
 }
 
+// The box sizes itself to its text and button: for a short text, narrower than its title
+// with the window manager's icon and close box beside it. The title bar's font is the window
+// manager's; the application's, in bold, is near enough with room to spare.
+void WidenForTitle(QMessageBox& box) {
+  constexpr int kTitleBarExtras = 112;  // the window icon, the close box, the frame's margins
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    // A spacer across every column: the box keeps its fixed size, made at least that wide.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> MissingDisplay(int argc, char** argv) {
@@ -222,6 +242,20 @@ QtBackend::QtBackend(int& argc, char** argv) {
   // The component layer says when the program ends, not the last window.
   QApplication::setQuitOnLastWindowClosed(false);
   DeliverKeysToForms(*app_);
+  WatchForDestroyedWindows(*app_, [this](const QString& title) {
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    std::fprintf(stderr, "%s: the window \"%s\" was destroyed by another program\n",
+                 program.toLocal8Bit().constData(), title.toLocal8Bit().constData());
+    std::fflush(stderr);
+    windowLost_ = true;
+    // What Qt still does with the window that is gone fails on the X server; that is known.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb.warning=false"));
+    if (Application != nullptr) {
+      Application->Terminate();
+    } else {
+      Quit();
+    }
+  });
   wake_ = std::make_unique<PreciseWake>([this] { Wake(); });
 }
 
@@ -266,6 +300,8 @@ void QtBackend::FormShown(TForm& form) {
     window->EnsureControls();
     const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
     window->PlaceOnFirstShow(mainForm != nullptr ? WidgetOf(*mainForm) : nullptr);
+    const TForm* behind = Application != nullptr ? Application->FormBehind(form) : nullptr;
+    window->BelongOnFirstShow(behind != nullptr ? WidgetOf(*behind) : nullptr);
     window->show();
     window->raise();
     window->activateWindow();
@@ -362,10 +398,14 @@ void QtBackend::ShowExceptionBox(const std::string& message) {
 }
 
 void QtBackend::RunModalBox(QMessageBox::Icon icon, const std::string& text) {
+  // A dialog to the window manager, of one size, with a close box and neither minimise
+  // nor maximise in its hints; its owner makes it transient for that window, which Wayland
+  // compositors need to put it over the window it belongs to.
   QMessageBox box(icon, QGuiApplication::applicationDisplayName(), ToQString(text), QMessageBox::Ok,
                   BoxOwner());
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  WidenForTitle(box);
   // What the handler that opens the box has changed shows behind it, and while it is open
   // the windows repaint as changes come.
   const int batch = repaints_.SettleAndSuspend();

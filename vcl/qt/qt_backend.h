@@ -36,8 +36,6 @@ class QtBackend : public Backend {
   // REASON".
   QtBackend(int& argc, char** argv);
   ~QtBackend() override;
-  QtBackend(const QtBackend&) = delete;
-  QtBackend& operator=(const QtBackend&) = delete;
 
   Clock& TimerClock() override { return clock_; }
   TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }
@@ -60,6 +58,9 @@ class QtBackend : public Backend {
   // Where the drawn controls of its windows wait while the ticks of an instant run.
   RepaintQueue& Repaints() { return repaints_; }
 
+  // 1 once another program destroyed one of the windows (the program then ends), else 0.
+  int ExitStatus() const { return windowLost_ ? 1 : 0; }
+
  private:
   void Wake();
   // An application-modal box with an OK button; returns when it is dismissed.
@@ -73,6 +74,7 @@ class QtBackend : public Backend {
   std::vector<QPointer<FormWindow>> windows_;
   RepaintQueue repaints_;
   bool quitRequested_ = false;
+  bool windowLost_ = false;
   // Set while the component layer's window order follows an activation the window system
   // has already made: the window need not be raised again.
   bool followingActivation_ = false;

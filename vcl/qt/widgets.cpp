@@ -8,9 +8,13 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QScreen>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QWindow>
 
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
+#include "vcl/show/focus_ring.h"
 #include "vcl/show/rules.h"
 
 namespace vcl::qt {
@@ -53,6 +57,23 @@ void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
     }
   }
   painter.setClipping(false);
+}
+
+void PaintFocusRing(QPainter& painter, const QRect& control) {
+  constexpr show::FocusRing ring = show::kFocusRing;
+  QPen pen(QtRgb(ring.rgb), ring.width,
+           ring.line == show::RingLine::Dotted ? Qt::DotLine : Qt::SolidLine);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  // A pen of even width is centred on the line between two pixels: the outer edge lies
+  // `inset` pixels inside the control, the ring `width` pixels thick.
+  const int half = ring.width / 2;
+  const int edge = ring.inset + half;
+  painter.drawRect(QRectF(control).adjusted(edge, edge, -edge, -edge));
+  painter.restore();
 }
 
 void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
@@ -134,6 +155,21 @@ void FormWindow::PlaceOnFirstShow(const QWidget* mainWindow) {
     frame.moveCenter(mainFrame.center());
     move(frame.topLeft());
   }
+}
+
+void FormWindow::BelongOnFirstShow(QWidget* openedOver) {
+  if (belongs_ || form_ == nullptr) {
+    return;
+  }
+  belongs_ = true;
+  // The main window belongs to none; the owner Qt knows (the main window) is the fallback.
+  if (parentWidget() == nullptr || openedOver == nullptr || openedOver == this ||
+      !openedOver->isVisible()) {
+    return;
+  }
+  winId();
+  openedOver->winId();
+  windowHandle()->setTransientParent(openedOver->windowHandle());
 }
 
 void FormWindow::paintEvent(QPaintEvent* event) {
@@ -504,6 +540,18 @@ void ButtonWidget::ApplyFont() {
   QPalette colours = palette();
   colours.setColor(QPalette::ButtonText, QtColor(button_->Font.Color));
   setPalette(colours);
+}
+
+void ButtonWidget::paintEvent(QPaintEvent* /*event*/) {
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const bool focused = option.state.testFlag(QStyle::State_HasFocus);
+  option.state &= ~QStyle::State_HasFocus;
+  painter.drawControl(QStyle::CE_PushButton, option);
+  if (focused) {
+    PaintFocusRing(painter, rect());
+  }
 }
 
 void ButtonWidget::Sync(const PropertyBase& changed) {

@@ -66,6 +66,9 @@ class FormWindow : public QWidget, public DrawingHost {
   }
   // Places the window as its form's Position says, the first time it is shown.
   void PlaceOnFirstShow(const QWidget* mainWindow);
+  // An owned window belongs to the window it first opens over: transient for it, so the
+  // window system keeps it above that one (and a Wayland compositor opens it there).
+  void BelongOnFirstShow(QWidget* openedOver);
   // The widgets of the form's controls are made when first needed (the window is shown, or
   // one of them is asked for): a window that stays hidden costs no widgets and loads no fonts.
   void SetControlsBuilder(std::function<void(FormWindow&)> build) { build_ = std::move(build); }
@@ -89,6 +92,7 @@ class FormWindow : public QWidget, public DrawingHost {
   std::function<void(TForm&)> activated_;
   std::function<void(FormWindow&)> build_;
   bool placed_ = false;
+  bool belongs_ = false;
 };
 
 // Its Color (or, taking the parent's background, the first opaque colour up the chain), a
@@ -266,11 +270,19 @@ class ButtonWidget : public QPushButton {
   void Detach() { button_ = nullptr; }
   TButton* Button() const { return button_; }
 
+ protected:
+  // The style's button without its own focus frame, which shows only after Tab and is one
+  // pixel wide; the game's focus ring instead, whichever way the focus came.
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void ApplyFont();
   TButton* button_;
   show::ShownChanges changes_;
 };
+
+// The focus ring of vcl/show/focus_ring.h inside `control`.
+void PaintFocusRing(QPainter& painter, const QRect& control);
 
 // A panel's looks in `area`: its colour, the raised bevel, the caption centred.
 void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area);

@@ -5,10 +5,18 @@
 namespace vcl::show {
 namespace {
 
+// The Japanese Gothic alternatives are the families of the packages the Debian package
+// accepts instead of fonts-noto-cjk (fonts-ipafont-gothic, fonts-ipaexfont-gothic,
+// fonts-vlgothic, fonts-takao-gothic), as Qt names them; the proportional before the
+// monospaced.
 constexpr FontSubstitute kFontSubstitutes[] = {
-    {"Tahoma", "DejaVu Sans", "fonts-dejavu-core", {"Sans", "Gothic", "UI"}},
-    {"メイリオ", "Noto Sans CJK JP", "fonts-noto-cjk", {"Sans", "Gothic", "UI"}},
-    {"UD デジタル 教科書体 NP-B", "Klee One", "fonts-klee", {"Kyokasho", "Serif", "Mincho"}},
+    {"Tahoma", "DejaVu Sans", "fonts-dejavu-core", {}, {"Sans", "Gothic", "UI"}},
+    {"メイリオ",
+     "Noto Sans CJK JP",
+     "fonts-noto-cjk",
+     {"IPAPGothic", "IPAexGothic", "VL PGothic", "TakaoPGothic", "IPAGothic"},
+     {"Sans", "Gothic", "UI"}},
+    {"UD デジタル 教科書体 NP-B", "Klee One", "fonts-klee", {}, {"Kyokasho", "Serif", "Mincho"}},
 };
 
 }  // namespace
@@ -29,21 +37,6 @@ int PixelSizeFor(int points) {
     return 1;
   }
   return pixels > kMaxPixelSize ? kMaxPixelSize : static_cast<int>(pixels);
-}
-
-Rgb RgbOf(TColor color) {
-  if (IsSystemColor(color)) {
-    switch (SystemColorOf(color)) {
-      case SystemColor::ButtonFace:
-        return 0xEFEFEF;
-      case SystemColor::WindowText:
-        return 0x000000;
-      case SystemColor::Highlight:
-        return 0x308CC6;
-    }
-    return 0xEFEFEF;  // the window's colour
-  }
-  return (vcl::RedOf(color) << 16) | (vcl::GreenOf(color) << 8) | vcl::BlueOf(color);
 }
 
 }  // namespace vcl::show

@@ -15,12 +15,17 @@ namespace vcl::show {
 // desktop and on the page alike.
 struct FontSubstitute {
   std::string_view layoutName;
-  const char* family;
+  const char* family;   // the page carries it; the desktop takes it when it is installed
   const char* package;  // the Debian package that installs `family`
+  // Other Debian families the desktop takes instead, best first (unused ones are null).
+  std::array<const char*, 5> alternatives;
   // Words in the names of installed Japanese families nearest in style, best first, for a
-  // desktop without `family`.
+  // desktop with none of those.
   std::array<const char*, 3> nearest;
 };
+
+// The Debian packages to name when no installed font covers Japanese: the smallest first.
+constexpr std::string_view kJapaneseFontPackages = "fonts-ipafont-gothic or fonts-noto-cjk";
 
 // The stand-in for a font a layout names, or nullptr for a name that passes through.
 const FontSubstitute* FontSubstituteFor(std::string_view layoutName);
@@ -38,7 +43,20 @@ using Rgb = std::uint32_t;
 
 // A colour as shown: a plain one as it is, a system colour from the one palette of the game
 // (that of the desktop front end's style, which the page shows too).
-Rgb RgbOf(TColor color);
+constexpr Rgb RgbOf(TColor color) {
+  if (IsSystemColor(color)) {
+    switch (SystemColorOf(color)) {
+      case SystemColor::ButtonFace:
+        return 0xEFEFEF;
+      case SystemColor::WindowText:
+        return 0x000000;
+      case SystemColor::Highlight:
+        return 0x308CC6;
+    }
+    return 0xEFEFEF;  // the window's colour
+  }
+  return (vcl::RedOf(color) << 16) | (vcl::GreenOf(color) << 8) | vcl::BlueOf(color);
+}
 
 // The raised one-pixel bevel of a panel: light on the top and left edges, shadow on the
 // bottom and right ones.

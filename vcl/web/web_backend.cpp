@@ -247,8 +247,9 @@ Millis BrowserClock::Now() const {
   return static_cast<Millis>(std::floor(PreciseNow()));
 }
 
-void TickLatenessReporter::TickStarting(const TTimer&, Millis due) {
-  veltora_page_tick_fired(clock_.PreciseNow() - static_cast<double>(due));
+void TickLatenessReporter::TickStarting(const TTimer& timer, Millis due) {
+  veltora_page_tick_fired(clock_.PreciseNow() - static_cast<double>(due),
+                          static_cast<int>(timer.Interval.get()));
 }
 
 WebBackend::WebBackend(bool reportTickLateness) {

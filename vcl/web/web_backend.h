@@ -53,8 +53,6 @@ class WebBackend : public Backend {
   // page); normal play sets no hook on the timer queue.
   explicit WebBackend(bool reportTickLateness = false);
   ~WebBackend() override;
-  WebBackend(const WebBackend&) = delete;
-  WebBackend& operator=(const WebBackend&) = delete;
 
   Clock& TimerClock() override { return clock_; }
   TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }

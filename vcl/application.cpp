@@ -56,6 +56,7 @@ TApplication::~TApplication() {
     clear();
   }
   zOrder_.clear();
+  outerForms_.clear();
   while (!forms_.empty()) {
     forms_.pop_back();
   }
@@ -118,8 +119,10 @@ void TApplication::HandleException(const std::string& message) {
 }
 
 void TApplication::FormShown(TForm& form) {
-  std::erase(zOrder_, &form);
-  zOrder_.push_back(&form);
+  if (!form.IsOuter()) {
+    std::erase(zOrder_, &form);
+    zOrder_.push_back(&form);
+  }
   backend_.FormShown(form);
 }
 
@@ -137,8 +140,10 @@ void TApplication::BringToFront(TForm& form) {
   if (!form.Visible) {
     return;
   }
-  std::erase(zOrder_, &form);
-  zOrder_.push_back(&form);
+  if (!form.IsOuter()) {
+    std::erase(zOrder_, &form);
+    zOrder_.push_back(&form);
+  }
   backend_.FormRaised(form);
 }
 
@@ -149,8 +154,17 @@ void TApplication::RunMessageBox(const std::string& text) {
     std::vector<std::string>& boxes;
     ~PopOnExit() { boxes.pop_back(); }
   } pop{messageBoxes_};
-  const TimerQueue::ModalPause pause(timers_);
-  backend_.RunMessageBox(text);
+  if (inputListener_ != nullptr) {
+    inputListener_->BoxOpened(text);
+  }
+  {
+    const TimerQueue::ModalPause pause(timers_);
+    backend_.RunMessageBox(text);
+  }
+  // Closed by the player, unless the program is ending.
+  if (inputListener_ != nullptr && !terminated_) {
+    inputListener_->BoxDismissed(text);
+  }
 }
 
 void ShowMessage(const std::string& text) {

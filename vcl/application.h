@@ -25,6 +25,27 @@ inline void CheckGuiThread(const char* /*what*/) {}
 void CheckGuiThread(const char* what);
 #endif
 
+class TButton;
+
+// Hears the player's input as the backends deliver it, each before it acts, and the message
+// boxes as they open: the recorder's hook. Normal play without one costs a test of a null pointer
+// per input.
+class InputListener {
+ public:
+  virtual ~InputListener() = default;
+  // A click on a button: the mouse, a key bound to it, Return or Space on it.
+  virtual void Clicked(const TButton& button) = 0;
+  // The close box of a window.
+  virtual void CloseBox(const TForm& form) = 0;
+  // A message box opens (ShowMessage): what comes until it is dismissed happens inside it.
+  virtual void BoxOpened(const std::string& text) = 0;
+  // The innermost message box was dismissed (its OK, Return, Escape); `text` is its text.
+  virtual void BoxDismissed(const std::string& text) = 0;
+  // A shown window came to the front without a click inside it (its title bar, the window
+  // manager, the page's desktop), with no box open.
+  virtual void Raised(const TForm& form) = 0;
+};
+
 class TApplication : public TComponent {
  public:
   // Becomes the program's Application until destroyed. A second one while the first lives is
@@ -52,6 +73,26 @@ class TApplication : public TComponent {
       }
     });
     AdoptForm(std::move(form));
+  }
+
+  // Creates a form beside the program's windows, such as a list the desktop opens: shown by
+  // the backend like any other, but never the main form, never in the window order
+  // (FrontForm) and not one of Forms(), so that the program's own windows behave as without
+  // it. `reference` is set and cleared as by CreateForm.
+  template <class F>
+  void CreateOuterForm(F*& reference) {
+    CheckGuiThread("a form was created");
+    auto form = std::make_unique<F>(this);
+    form->outer_ = true;
+    F* created = form.get();
+    reference = created;
+    formReferences_.emplace_back([&reference, created] {
+      if (reference == created) {
+        reference = nullptr;
+      }
+    });
+    outerForms_.push_back(std::move(form));
+    backend_.FormCreated(*created);
   }
 
   // Shows the main form and runs the message loop until the program ends.
@@ -92,6 +133,15 @@ class TApplication : public TComponent {
   void FormHidden(TForm& form);
   void BringToFront(TForm& form);
 
+  // The player's input goes to `listener` (nullptr: to no one).
+  void SetInputListener(InputListener* listener) { inputListener_ = listener; }
+  InputListener* Input() const { return inputListener_; }
+  // The listener of input on `form`: none for an outer form, whose input is no part of the
+  // program's (a recording leaves it out).
+  InputListener* InputOn(const TForm* form) const {
+    return form != nullptr && form->IsOuter() ? nullptr : inputListener_;
+  }
+
   // Message boxes: the texts of the open ones, innermost last.
   void RunMessageBox(const std::string& text);
   const std::vector<std::string>& OpenMessageBoxes() const { return messageBoxes_; }
@@ -103,6 +153,7 @@ class TApplication : public TComponent {
   Backend& backend_;
   TimerQueue timers_;
   std::vector<std::unique_ptr<TForm>> forms_;
+  std::vector<std::unique_ptr<TForm>> outerForms_;
   std::vector<std::function<void()>> formReferences_;  // each clears one CreateForm reference
   std::vector<TForm*> zOrder_;                         // back to front
   std::vector<std::string> messageBoxes_;
@@ -110,6 +161,7 @@ class TApplication : public TComponent {
   bool exceptionBoxOpen_ = false;
   int errorsWhileBoxOpen_ = 0;
   bool terminated_ = false;
+  InputListener* inputListener_ = nullptr;
 };
 
 extern TApplication* Application;

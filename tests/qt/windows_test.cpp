@@ -537,6 +537,7 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
     QWidget* owner = nullptr;
     QWindow* transientFor = nullptr;
     int width = 0;
+    QImage ok;
     std::vector<std::string> open;
     std::string firstIndex;
     int changes = 0;
@@ -552,6 +553,7 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
             owner = box.parentWidget();
             transientFor = box.windowHandle()->transientParent();
             width = box.width();
+            ok = box.button(QMessageBox::Ok)->grab().toImage();
             open = Application->OpenMessageBoxes();
           } else if (index != lastIndex) {
             lastIndex = index;
@@ -571,6 +573,13 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
     QFont bold = QApplication::font();
     bold.setBold(true);
     EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(QStringLiteral("VELTORA")) + 64);
+    // Its OK has the focus, and the ring the windows' buttons carry, at the same place.
+    ASSERT_FALSE(ok.isNull());
+    constexpr show::FocusRing ring = show::kFocusRing;
+    const int middle = ok.height() / 2;
+    for (int x = ring.inset; x < ring.inset + ring.width; ++x) {
+      EXPECT_EQ(ok.pixelColor(x, middle), qt::QtRgb(ring.rgb)) << x;
+    }
     EXPECT_EQ(open, std::vector<std::string>{"終了！"});
     EXPECT_GE(changes, 2) << "the title's timer stood still while the box was open";
     EXPECT_TRUE(Application->OpenMessageBoxes().empty());

@@ -7,5 +7,4 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build-web.sh build-web >/dev/null
 port=${1:-8000}
-echo "VELTORA on http://127.0.0.1:$port/ (Ctrl-C stops it)"
-exec /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build-web/web/site "$port"
+exec /usr/bin/python3 web/serve.py build-web/web/site "$port"

@@ -4,13 +4,16 @@
 - the size of the page's files (wasm, JavaScript, fonts, the rest);
 - the time from navigation to the title window's first frame (the cache off for every load),
   against an anchor page that shows one black box of the title's size the same way;
-- the lateness of the timer ticks while a run goes at the 50 ms pace (the page opened with
-  ?distance=1000), as the timer queue's backend reports them, against an anchor page whose
-  50 ms setTimeout chain counts its successor from now as the timer queue does.
+- the lateness of the 50 ms ticks, to their handler and to the next animation frame, in two
+  runs at the 50 ms pace (the page opened with ?distance=1000): one in the centre-star mode,
+  which nothing ends, and one steered past the "×"s by a script; against an anchor page that
+  recolours 40 elements from a 50 ms setTimeout chain counting its successor as the timer
+  queue does;
+- the CPU of all the browser's processes over the centre-star run and over the anchor.
 
-    web_page.py --site build-web/web/site [--loads 15] [--runs 8]
+    web_page.py --site build-web/web/site [--loads 15] [--seconds 180]
 
-Medians and percentiles over every load and tick; nothing here is a pass or a fail.
+Medians, p99 over every tick and the worst one; nothing here is a pass or a fail.
 """
 import argparse
 import os
@@ -32,14 +35,33 @@ background:#000" hidden></div>
 <script>
 window.firstFrameMs = null;
 window.tickLateness = [];
-document.getElementById('box').hidden = false;
+window.frameLateness = [];
+const box = document.getElementById('box');
+box.hidden = false;
 requestAnimationFrame(() => requestAnimationFrame(() => { firstFrameMs = performance.now(); }));
-// A 50 ms tick, each successor counted from its due time, or from now when that has passed.
+// The race's pace, bare: 40 elements recoloured by a 50 ms tick, each successor counted from
+// its due time, or from now when that has passed; the lateness to the tick and to the frame
+// after it measured as the game's page measures its own.
 window.startTicks = () => {
+  const cells = [];
+  for (let i = 0; i < 40; ++i) {
+    const cell = document.createElement('div');
+    cell.style.cssText = `position:absolute;left:${10 + (i % 8) * 50}px;` +
+                         `top:${10 + Math.floor(i / 8) * 50}px;width:40px;height:40px`;
+    box.append(cell);
+    cells.push(cell);
+  }
   let due = performance.now() + 50;
+  let count = 0;
   const tick = () => {
     const now = performance.now();
-    tickLateness.push(now - due);
+    const index = tickLateness.push(now - due) - 1;
+    const tickDue = due;
+    requestAnimationFrame(() => { frameLateness[index] = performance.now() - tickDue; });
+    ++count;
+    for (let i = 0; i < cells.length; ++i) {
+      cells[i].style.backgroundColor = (i + count) % 2 ? '#c0dcc0' : '#a6caf0';
+    }
     due = Math.max(due + 50, now);
     setTimeout(tick, Math.ceil(due - performance.now()));
   };
@@ -48,18 +70,86 @@ window.startTicks = () => {
 </script></body></html>
 """
 
+# Keeps the star in the lane without the "×": whenever the road changes, the lane of the "×"
+# in view, and a press of the arrow that leaves it. It watches the road's elements rather than
+# asking for every animation frame, which would make the page draw frames it does not need.
+STEERING = """
+const road = document.querySelector("[data-name='frmMain.dodai']");
+const middle = road.offsetWidth / 2;
+const shown = (name) => document.querySelector(`[data-name='frmMain.${name}']`)
+                                .style.visibility !== 'hidden';
+const press = (name) => document.querySelector(`[data-name='frmMain.${name}']`).click();
+const crosses = [...road.querySelectorAll(
+    "[data-name^='frmMain.teki'],[data-name^='frmMain.batu']")];
+const look = () => {
+  for (const cross of crosses) {
+    if (cross.style.visibility === 'hidden') {
+      continue;
+    }
+    const left = cross.offsetLeft + cross.offsetWidth / 2 < middle;
+    if (left && shown('hosi1')) {
+      press('Button2');
+    } else if (!left && shown('hosi2')) {
+      press('Button1');
+    }
+  }
+};
+new MutationObserver(look).observe(road, {subtree: true, attributes: true,
+                                          attributeFilter: ['style']});
+"""
+
+
+def clock_ticks_of_tree(root):
+    """The CPU time (user and system, in clock ticks) of the process `root` and every process
+    under it: the browser with its renderer, GPU and utility processes."""
+    children = {}
+    times = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="ascii", errors="replace") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        pid = int(entry)
+        children.setdefault(int(fields[1]), []).append(pid)
+        times[pid] = int(fields[11]) + int(fields[12])
+    total = 0
+    pending = [root]
+    while pending:
+        pid = pending.pop()
+        total += times.get(pid, 0)
+        pending += children.get(pid, [])
+    return total
+
+
+class CpuMeter:
+    """CPU seconds spent by the browser's processes between start() and stop()."""
+
+    def __init__(self, driver):
+        self.root = driver.service.process.pid
+
+    def start(self):
+        self.begin = clock_ticks_of_tree(self.root)
+        self.wall = time.monotonic()
+
+    def stop(self):
+        cpu = (clock_ticks_of_tree(self.root) - self.begin) / os.sysconf("SC_CLK_TCK")
+        return cpu, time.monotonic() - self.wall
+
 
 class Server:
-    """A folder served on 127.0.0.1 as ./web.sh serves it: python3 -m http.server, in a
-    process of its own, so that it never waits for this one."""
+    """A folder served on 127.0.0.1 as ./web.sh serves it (web/serve.py), in a process of its
+    own, so that it never waits for this one."""
 
     def __init__(self, folder):
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
             port = probe.getsockname()[1]
-        self.process = subprocess.Popen(
-            ["/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-             folder, str(port)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        serve = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web", "serve.py")
+        self.process = subprocess.Popen(["/usr/bin/python3", serve, folder, str(port)],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.url = f"http://127.0.0.1:{port}/"
         deadline = time.monotonic() + 10
         while True:
@@ -97,7 +187,7 @@ def file_sizes(site):
     kinds = {"wasm": 0, "JavaScript": 0, "fonts": 0, "other": 0}
     for folder, _, names in os.walk(site):
         for name in names:
-            if name == "characters.txt":
+            if name == "characters.txt" or name.endswith((".br", ".gz")):
                 continue
             size = os.path.getsize(os.path.join(folder, name))
             kind = ("wasm" if name.endswith(".wasm") else "JavaScript" if name.endswith(".js")
@@ -109,6 +199,8 @@ def file_sizes(site):
 def first_frames(driver, url, script, loads):
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    # Every load from the server: the service worker's files are a cache too.
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
     times = []
     for _ in range(loads):
         driver.get("about:blank")
@@ -117,38 +209,114 @@ def first_frames(driver, url, script, loads):
     return times
 
 
-def game_tick_lateness(driver, url, runs):
-    lateness = []
-    for _ in range(runs):
-        driver.get(url + "?distance=1000")
-        wait_for(driver, "return window.veltora && veltora.firstFrameMs")
-        driver.find_element("css selector", "[data-name='Form1.Button1']").click()
-        driver.find_element("css selector", "[data-name='frmMain.btnstart']").click()
-        seen = driver.execute_script("return veltora.tickLateness.length;")
-        wait_for(driver, "return document.querySelector('.box');", timeout=120, every=0.5)
-        lateness += driver.execute_script("return veltora.tickLateness;")[seen:]
-    return lateness
+def start_run(driver, url):
+    """The measuring page with its first run started, at the 50 ms pace."""
+    driver.get(url + "?distance=1000")
+    wait_for(driver, "return window.veltora && veltora.firstFrameMs")
+    driver.find_element("css selector", "[data-name='Form1.Button1']").click()
+    driver.find_element("css selector", "[data-name='frmMain.btnstart']").click()
+    return driver.execute_script("return veltora.tickLateness.length;")
 
 
-def anchor_tick_lateness(driver, url, count):
+def fifty_ms_ticks(driver, seen):
+    """(lateness to the handler, lateness to the next frame) of the 50 ms ticks since `seen`."""
+    lateness, intervals, frames = driver.execute_script(
+        "return [veltora.tickLateness, veltora.tickIntervals, veltora.frameLateness];")
+    chosen = [i for i in range(seen, len(lateness)) if intervals[i] == 50 and i < len(frames)
+              and frames[i] is not None]
+    return [lateness[i] for i in chosen], [frames[i] for i in chosen]
+
+
+def centre_star_run(driver, url, seconds, meter):
+    """A run in the centre-star mode, which no "×" ends: "→" until the middle star shows.
+    Returns (lateness to the handler, to the next frame) and (CPU seconds, wall seconds)."""
+    start_run(driver, url)
+    for _ in range(20):
+        if driver.execute_script(
+                "return document.querySelector(\"[data-name='frmMain.hosi3']\")"
+                ".style.visibility !== 'hidden';"):
+            break
+        driver.execute_script(
+            "document.querySelector(\"[data-name='frmMain.Button2']\").click();")
+    else:
+        raise RuntimeError("the centre-star mode did not open")
+    seen = driver.execute_script("return veltora.tickLateness.length;")
+    meter.start()
+    time.sleep(seconds)
+    cpu = meter.stop()
+    return fifty_ms_ticks(driver, seen), cpu
+
+
+def steered_run(driver, url, seconds):
+    """A run from distance 1000 steered by STEERING; a run that ends all the same is followed
+    by another on a fresh page, until `seconds` of running are measured."""
+    handler, frame = [], []
+    left = seconds
+    while left > 0:
+        seen = start_run(driver, url)
+        driver.execute_script(STEERING)
+        began = time.monotonic()
+        while time.monotonic() - began < left and not driver.execute_script(
+                "return !!document.querySelector('.box');"):
+            time.sleep(1.0)
+        left -= time.monotonic() - began
+        h, f = fifty_ms_ticks(driver, seen)
+        handler += h
+        frame += f
+    return handler, frame
+
+
+def anchor_run(driver, url, seconds, meter):
     driver.get(url)
     driver.execute_script("startTicks();")
-    wait_for(driver, f"return tickLateness.length >= {count};", timeout=count * 0.1 + 30,
-             every=0.5)
-    return driver.execute_script("return tickLateness;")
+    meter.start()
+    time.sleep(seconds)
+    cpu = meter.stop()
+    lateness, frames = driver.execute_script("return [tickLateness, frameLateness];")
+    count = min(len(lateness), len(frames))
+    return (lateness[:count], frames[:count]), cpu
+
+
+def side_by_side(driver, site_url, anchor_url, seconds, segments, meter):
+    """The centre-star run and the anchor, in turns: `segments` fresh starts of each, so that
+    both see the same load, and the ticks meet the frames at every phase, not at the one a
+    single start happens to give."""
+    game = [[], [], 0.0, 0.0]
+    plain = [[], [], 0.0, 0.0]
+    for _ in range(segments):
+        for into, run, url in ((game, centre_star_run, site_url), (plain, anchor_run, anchor_url)):
+            (handler, frame), (cpu, wall) = run(driver, url, seconds / segments, meter)
+            into[0] += handler
+            into[1] += frame
+            into[2] += cpu
+            into[3] += wall
+    return game, plain
+
+
+def describe(values):
+    return (f"{len(values)} ticks, median {statistics.median(values):.2f} ms, "
+            f"p99 {percentile(values, 99):.2f} ms, max {max(values):.2f} ms")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
     parser.add_argument("--loads", type=int, default=15)
-    parser.add_argument("--runs", type=int, default=8)
+    parser.add_argument("--seconds", type=float, default=180,
+                        help="how long each run's ticks and CPU are measured")
+    parser.add_argument("--segments", type=int, default=6,
+                        help="fresh starts of the centre-star run and of the anchor, in turns")
     options = parser.parse_args()
 
     sizes = file_sizes(options.site)
     total = sum(sizes.values())
     print("page files: " + ", ".join(f"{k} {v / 1024:.0f} KiB" for k, v in sizes.items())
           + f"; in all {total / 1024:.0f} KiB ({total / 1e6:.2f} MB; goal under 2 MB)")
+    wasm = os.path.join(options.site, "veltora-module.wasm")
+    print("the wasm as sent: " + ", ".join(
+        f"{coding} {os.path.getsize(wasm + suffix) / 1024:.0f} KiB"
+        for coding, suffix in (("raw", ""), ("gzip", ".gz"), ("brotli", ".br"))
+        if os.path.exists(wasm + suffix)))
 
     anchor_dir = tempfile.mkdtemp(prefix="veltora-anchor-")
     with open(os.path.join(anchor_dir, "index.html"), "w", encoding="utf-8") as f:
@@ -167,16 +335,35 @@ def main():
               f" (min {min(page):.0f}, max {max(page):.0f}; goal under 300 ms); anchor median "
               f"{statistics.median(plain):.0f} ms; ratio {statistics.median(page) / statistics.median(plain):.2f}")
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+        driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": False})
 
-        ticks = game_tick_lateness(driver, site.url, options.runs)
+        meter = CpuMeter(driver)
+        frame_ms = driver.execute_script(
+            "return new Promise(done => { const t = []; const step = (now) => {"
+            " t.push(now); if (t.length < 61) requestAnimationFrame(step);"
+            " else done((t[60] - t[0]) / 60); }; requestAnimationFrame(step); });")
+        print(f"the browser's frame: {frame_ms:.2f} ms")
+        (centre, centre_frames, *centre_cpu), (plain, plain_frames, *plain_cpu) = side_by_side(
+            driver, site.url, anchor.url, options.seconds, options.segments, meter)
         print("the tab while the game ran: " + driver.execute_script("return document.visibilityState;"))
-        plain_ticks = anchor_tick_lateness(driver, anchor.url, len(ticks))
-        for name, values in (("game at the 50 ms pace", ticks), ("anchor 50 ms chain", plain_ticks)):
-            print(f"tick lateness, {name}: {len(values)} ticks, median "
-                  f"{statistics.median(values):.2f} ms, p99 {percentile(values, 99):.2f} ms, "
-                  f"max {max(values):.2f} ms")
-        print(f"p99 ratio game/anchor: {percentile(ticks, 99) / max(percentile(plain_ticks, 99), 1e-3):.2f}"
-              " (goal: game p99 under 2 ms)")
+        steered, steered_frames = steered_run(driver, site.url, options.seconds)
+        for name, values in (("centre-star run, to the handler", centre),
+                             ("steered run, to the handler", steered),
+                             ("anchor, to the handler", plain),
+                             ("centre-star run, to the next frame", centre_frames),
+                             ("steered run, to the next frame", steered_frames),
+                             ("anchor, to the next frame", plain_frames)):
+            print(f"tick lateness, 50 ms ticks, {name}: {describe(values)}")
+        pooled = centre + steered
+        pooled_frames = centre_frames + steered_frames
+        print(f"pooled game runs: handler p99 {percentile(pooled, 99):.2f} ms (goal under 4), "
+              f"worst {max(pooled):.2f} ms; next frame p99 {percentile(pooled_frames, 99):.2f} ms"
+              f" (goal under one frame + 4 = {frame_ms + 4:.1f}), worst {max(pooled_frames):.2f} ms;"
+              f" anchor's next frame p99 {percentile(plain_frames, 99):.2f} ms (goal: within 2)")
+        for name, (cpu, wall) in (("centre-star run", centre_cpu), ("anchor", plain_cpu)):
+            print(f"CPU of all the browser's processes, {name}: {cpu:.2f} s in {wall:.0f} s "
+                  f"({100 * cpu / wall:.1f} % of one core)")
+        print(f"CPU ratio game/anchor: {centre_cpu[0] / max(plain_cpu[0], 1e-3):.2f} (goal under 1.2)")
         print("load average at the end: " + " ".join(f"{v:.1f}" for v in os.getloadavg()))
     finally:
         chromium.close()

@@ -5,9 +5,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 missing=()
 while read -r line; do
-  package=${line%%#*}
-  package=${package//[[:space:]]/}
-  [ -n "$package" ] || continue
+  # "PACKAGE" or "PACKAGE COMMAND": a COMMAND already on PATH stands for the package (a
+  # Node.js that brings its own npm conflicts with Debian's npm).
+  read -r package command _ <<<"${line%%#*}" || true
+  [ -n "${package:-}" ] || continue
+  if [ -n "${command:-}" ] && command -v "$command" >/dev/null; then
+    continue
+  fi
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$package")
 done < "$here/debian-packages.txt"

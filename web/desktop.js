@@ -21,19 +21,47 @@ class Desktop {
                       ArrowRight: 0x27, ArrowDown: 0x28};
   static CENTRE_ON_DESKTOP = 1;
   static CENTRE_OVER_MAIN_WINDOW = 2;
+  // A window's frame around its client area (page.css): the border and the title bar.
+  static FRAME_BORDER = 1;
+  static TITLE_BAR_HEIGHT = 24;
 
   constructor(area) {
     this.area = area;
-    // Told of every timer tick's lateness in milliseconds (the measuring hook).
+    // Told of every timer tick's lateness and its timer's interval in milliseconds (the
+    // measuring hook).
     this.onTick = null;
     // Told once the main window has been shown and painted for the first time.
     this.onFirstFrame = null;
+    // The desktop's coordinates are the page's divided by this (fitToScreen).
+    this.scale = 1;
+    // {areaName, leftName, rightName}: where a tap stands for a button (steerByTaps).
+    this.tapSteering = [];
     this.reset();
+    // A turn of the page's task queue: it comes at once, after input and painting, and a
+    // timeout set from it is not one nested in another (see sleep).
     const turns = new MessageChannel();
-    turns.port1.onmessage = () => this.wake();
+    turns.port1.onmessage = () => this.afterTurn();
     this.nextTurn = turns.port2;
+    this.onTurn = null;
     document.addEventListener('keydown', (event) => this.keyDown(event), true);
     document.addEventListener('keyup', (event) => this.keyUp(event), true);
+    area.addEventListener('pointerdown', (event) => this.tapToSteer(event));
+    // A control that sticks out of its panel stays where it is drawn: focus and a selection
+    // never scroll what only clips.
+    area.addEventListener('scroll', (event) => {
+      const scrolled = event.target;
+      if (scrolled instanceof Element) {
+        scrolled.scrollTop = 0;
+        scrolled.scrollLeft = 0;
+      }
+    }, true);
+    area.addEventListener('focusin', (event) => {
+      const win = this.windowOf(event.target);
+      if (win) {
+        win.lastFocused = event.target;
+      }
+    });
+    window.addEventListener('resize', () => this.fitToScreen());
   }
 
   reset() {
@@ -47,6 +75,7 @@ class Desktop {
     this.wakeUp = null;
     this.wakeTimer = null;
     this.firstFrameSeen = false;
+    this.front = null;
   }
 
   // Windows and controls.
@@ -70,20 +99,27 @@ class Desktop {
     frame.append(titleBar, client);
     this.area.append(frame);
 
+    // Without a control to focus, the window itself takes the focus when it comes to the front.
+    frame.tabIndex = -1;
+
     // A press anywhere in a window brings it to the front, as the component layer decides.
     frame.addEventListener('pointerdown', () => {
       if (!frame.classList.contains('front')) {
         this.input(Desktop.ACTIVATED, id);
       }
     }, true);
-    this.makeMovable(frame, titleBar);
+    const win = {frame, client, title, ownerId, position, placed: false, moved: false,
+                 width: clientWidth + 2 * Desktop.FRAME_BORDER,
+                 height: clientHeight + Desktop.TITLE_BAR_HEIGHT + 2 * Desktop.FRAME_BORDER,
+                 claimedKeys: new Set(), lastFocused: null};
+    this.makeMovable(frame, titleBar, () => { win.moved = true; });
 
     if (ownerId === 0 && this.mainWindowId === 0) {
       this.mainWindowId = id;
     }
-    this.windows.set(id, {frame, client, title, ownerId, position, placed: false,
-                          claimedKeys: new Set()});
+    this.windows.set(id, win);
     this.elements.set(id, client);
+    this.fitToScreen();
   }
 
   makeControl(id, name, parentId, kind, focusable) {
@@ -209,44 +245,124 @@ class Desktop {
   // The client area of the main window centred on the desktop; another window's frame
   // centred over the main window's frame, when that one shows.
   placeOnFirstShow(win) {
-    const area = this.area.getBoundingClientRect();
-    let left = 0;
-    let top = 0;
+    const spot = this.designedSpot(win);
+    this.keepWhole(win.frame, win.width, win.height, spot ? spot.left : 0, spot ? spot.top : 0);
+  }
+
+  // Where the window's rule puts it now, or null where the rule says nothing.
+  designedSpot(win) {
     const main = this.windows.get(this.mainWindowId);
     if (win.position === Desktop.CENTRE_ON_DESKTOP) {
-      left = (area.width - win.client.offsetWidth) / 2 - win.client.offsetLeft;
-      top = (area.height - win.client.offsetHeight) / 2 - win.client.offsetTop;
-    } else if (win.position === Desktop.CENTRE_OVER_MAIN_WINDOW && main && main !== win &&
-               !main.frame.hidden) {
-      left = main.frame.offsetLeft + (main.frame.offsetWidth - win.frame.offsetWidth) / 2;
-      top = main.frame.offsetTop + (main.frame.offsetHeight - win.frame.offsetHeight) / 2;
+      return {left: (this.desktopWidth() - win.client.offsetWidth) / 2 - win.client.offsetLeft,
+              top: (this.desktopHeight() - win.client.offsetHeight) / 2 - win.client.offsetTop};
     }
-    this.moveWindow(win.frame, left, top);
+    if (win.position === Desktop.CENTRE_OVER_MAIN_WINDOW && main && main !== win &&
+        !main.frame.hidden) {
+      return {left: main.frame.offsetLeft + (main.frame.offsetWidth - win.frame.offsetWidth) / 2,
+              top: main.frame.offsetTop + (main.frame.offsetHeight - win.frame.offsetHeight) / 2};
+    }
+    return null;
+  }
+
+  // The desktop's size in its own coordinates: the viewport's, undone by the scale.
+  desktopWidth() {
+    return this.area.clientWidth;
+  }
+
+  desktopHeight() {
+    return this.area.clientHeight;
   }
 
   // Keeps the title bar on the desktop, where the player can take hold of it.
   moveWindow(frame, left, top) {
-    const area = this.area.getBoundingClientRect();
     const keep = 48;
-    left = Math.min(Math.max(left, keep - frame.offsetWidth), area.width - keep);
-    top = Math.min(Math.max(top, 0), area.height - keep);
+    left = Math.min(Math.max(left, keep - frame.offsetWidth), this.desktopWidth() - keep);
+    top = Math.min(Math.max(top, 0), this.desktopHeight() - keep);
     frame.style.left = `${Math.round(left)}px`;
     frame.style.top = `${Math.round(top)}px`;
   }
 
-  makeMovable(frame, titleBar) {
+  // The desktop at its size where the largest window fits the viewport; where it does not,
+  // the whole desktop scaled down by one transform until it does. Then every window is put
+  // back on the page: one the player never moved where its rule puts it, the others moved
+  // no further than they must to be whole on screen.
+  fitToScreen() {
+    const viewWidth = document.documentElement.clientWidth;
+    const viewHeight = document.documentElement.clientHeight;
+    let needWidth = 0;
+    let needHeight = 0;
+    for (const win of this.windows.values()) {
+      needWidth = Math.max(needWidth, win.width);
+      needHeight = Math.max(needHeight, win.height);
+    }
+    const scale = Math.min(1, viewWidth / Math.max(needWidth, 1), viewHeight / Math.max(needHeight, 1));
+    if (scale !== this.scale) {
+      this.scale = scale;
+      const style = this.area.style;
+      if (scale === 1) {
+        style.transform = style.width = style.height = '';
+      } else {
+        style.transform = `scale(${scale})`;
+        style.width = `${viewWidth / scale}px`;
+        style.height = `${viewHeight / scale}px`;
+      }
+    } else if (scale !== 1) {
+      this.area.style.width = `${viewWidth / scale}px`;
+      this.area.style.height = `${viewHeight / scale}px`;
+    }
+    this.keepWindowsOnPage();
+  }
+
+  // Puts a frame at (left, top), or as near as it can be and still be whole on the desktop.
+  keepWhole(frame, frameWidth, frameHeight, left, top) {
+    const right = this.desktopWidth() - frameWidth;
+    const bottom = this.desktopHeight() - frameHeight;
+    frame.style.left = `${Math.round(Math.max(0, Math.min(left, right)))}px`;
+    frame.style.top = `${Math.round(Math.max(0, Math.min(top, bottom)))}px`;
+  }
+
+  keepWindowsOnPage() {
+    // The main window first: the others' rule places them over it.
+    const windows = [...this.windows.values()].sort(
+        (a, b) => (b.ownerId === 0) - (a.ownerId === 0));
+    for (const win of windows) {
+      if (!win.placed) {
+        continue;
+      }
+      const spot = win.moved || win.frame.hidden ? null : this.designedSpot(win);
+      // Where it stands, read from its style: a hidden frame has no offsets.
+      this.keepWhole(win.frame, win.width, win.height,
+                     spot ? spot.left : parseFloat(win.frame.style.left),
+                     spot ? spot.top : parseFloat(win.frame.style.top));
+    }
+    for (const box of this.boxes.values()) {
+      this.keepWhole(box, box.offsetWidth, box.offsetHeight, box.offsetLeft, box.offsetTop);
+    }
+  }
+
+  // A point of the viewport (a pointer event's clientX, clientY) on the desktop.
+  toDesktop(clientX, clientY) {
+    return {x: clientX / this.scale, y: clientY / this.scale};
+  }
+
+  makeMovable(frame, titleBar, onMoved) {
     let grip = null;
     titleBar.addEventListener('pointerdown', (event) => {
       if (event.button !== 0 || event.target.closest('.close-box')) {
         return;
       }
-      grip = {x: event.clientX - frame.offsetLeft, y: event.clientY - frame.offsetTop};
+      const at = this.toDesktop(event.clientX, event.clientY);
+      grip = {x: at.x - frame.offsetLeft, y: at.y - frame.offsetTop};
       titleBar.setPointerCapture(event.pointerId);
       event.preventDefault();
     });
     titleBar.addEventListener('pointermove', (event) => {
       if (grip) {
-        this.moveWindow(frame, event.clientX - grip.x, event.clientY - grip.y);
+        const at = this.toDesktop(event.clientX, event.clientY);
+        this.moveWindow(frame, at.x - grip.x, at.y - grip.y);
+        if (onMoved) {
+          onMoved();
+        }
       }
     });
     const release = () => { grip = null; };
@@ -264,17 +380,84 @@ class Desktop {
     return closeBox;
   }
 
-  // The shown window highest in the order is the front one; its title bar is lit.
+  // The shown window highest in the order is the front one; its title bar is lit, and the
+  // focus goes to it as on the desktop: to the control it last had, else to its first.
   markFront() {
     let front = null;
     for (const win of this.windows.values()) {
       win.frame.classList.remove('front');
-      if (!win.frame.hidden && (!front || +win.frame.style.zIndex > +front.style.zIndex)) {
-        front = win.frame;
+      if (!win.frame.hidden && (!front || +win.frame.style.zIndex > +front.frame.style.zIndex)) {
+        front = win;
       }
     }
-    if (front && this.boxes.size === 0) {
-      front.classList.add('front');
+    if (!front || this.boxes.size > 0) {
+      this.front = null;
+      return;
+    }
+    front.frame.classList.add('front');
+    if (this.front !== front || !front.frame.contains(document.activeElement)) {
+      this.front = front;
+      const last = front.lastFocused;
+      const target = last && this.focusable(front.frame).includes(last)
+          ? last : this.focusable(front.frame)[0] || front.frame;
+      target.focus({preventScroll: true});
+    }
+  }
+
+  windowOf(element) {
+    const frame = element instanceof Element ? element.closest('.window') : null;
+    for (const win of this.windows.values()) {
+      if (win.frame === frame) {
+        return win;
+      }
+    }
+    return null;
+  }
+
+  // The controls of a window that Tab goes through, in the order they were made.
+  focusable(frame) {
+    return [...frame.querySelectorAll('button')].filter(
+        (b) => b.tabIndex >= 0 && !b.disabled && b.checkVisibility({visibilityProperty: true}));
+  }
+
+  // Tab and Shift+Tab go round the front window's controls (or the open box's) and never
+  // leave it.
+  tabWithin(frame, backwards) {
+    const controls = this.focusable(frame);
+    if (controls.length === 0) {
+      frame.focus({preventScroll: true});
+      return;
+    }
+    const at = controls.indexOf(document.activeElement);
+    const next = at < 0 ? (backwards ? controls.length - 1 : 0)
+                        : (at + (backwards ? controls.length - 1 : 1)) % controls.length;
+    controls[next].focus({preventScroll: true});
+  }
+
+  // On a touch screen a tap on the left half of the element `areaName` presses the button
+  // `leftName`, one on its right half `rightName`: the same click as a tap on the button.
+  steerByTaps(areaName, leftName, rightName) {
+    this.tapSteering.push({areaName, leftName, rightName});
+  }
+
+  tapToSteer(event) {
+    if (event.pointerType !== 'touch' || this.boxes.size > 0 || event.target.closest('button')) {
+      return;
+    }
+    for (const steering of this.tapSteering) {
+      const area = event.target.closest(`[data-name="${steering.areaName}"]`);
+      if (!area) {
+        continue;
+      }
+      const box = area.getBoundingClientRect();
+      const name = event.clientX < box.left + box.width / 2 ? steering.leftName
+                                                            : steering.rightName;
+      const button = this.area.querySelector(`button[data-name="${name}"]`);
+      if (button && !button.disabled && button.checkVisibility({visibilityProperty: true})) {
+        event.preventDefault();
+        button.click();
+      }
+      return;
     }
   }
 
@@ -318,13 +501,12 @@ class Desktop {
 
     const owner = this.windows.get(ownerId);
     const over = owner ? owner.frame : null;
-    const area = this.area.getBoundingClientRect();
-    const centreX = over ? over.offsetLeft + over.offsetWidth / 2 : area.width / 2;
-    const centreY = over ? over.offsetTop + over.offsetHeight / 2 : area.height / 2;
+    const centreX = over ? over.offsetLeft + over.offsetWidth / 2 : this.desktopWidth() / 2;
+    const centreY = over ? over.offsetTop + over.offsetHeight / 2 : this.desktopHeight() / 2;
     this.moveWindow(box, centreX - box.offsetWidth / 2, centreY - box.offsetHeight / 2);
     this.boxes.set(id, box);
     this.markFront();
-    ok.focus();
+    ok.focus({preventScroll: true});
     return id;
   }
 
@@ -363,6 +545,15 @@ class Desktop {
   }
 
   keyDown(event) {
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      const boxes = [...this.boxes.values()];
+      const front = boxes.length > 0 ? boxes[boxes.length - 1] : this.frontWindow()?.frame;
+      if (front) {
+        event.preventDefault();
+        this.tabWithin(front, event.shiftKey);
+      }
+      return;
+    }
     const key = Desktop.keyCodeOf(event);
     if (key === 0 || this.boxes.size > 0) {
       return;
@@ -397,23 +588,38 @@ class Desktop {
     return this.inputs.length > 0 ? this.inputs.shift() : 0;
   }
 
-  // A timeout comes a millisecond or more after the time it is asked for, later still on a
-  // busy machine; and one set from inside another, as this loop's are, lasts at least 4 ms
-  // (the browsers' rule for nested timeouts). So the sleep asks for one that ends EARLY_MS
-  // early, and the last stretch passes in turns of the page's task queue, which come round
-  // at once yet let input and painting in between; the backend sleeps again each turn
-  // until its tick is due.
-  static EARLY_MS = 2;
-  static SHORTEST_TIMEOUT_MS = 4;
+  // One timeout per due instant, rounded up so that it never ends before the tick is due.
+  // A timeout set from inside another, as this loop's are, lasts at least 4 ms (the
+  // browsers' rule for nested timeouts): a shorter one is set from a turn of the task
+  // queue, which is not nested; a tick already due waits for that turn only, so input and
+  // painting still come in between.
+  static SHORTEST_NESTED_TIMEOUT_MS = 4;
 
   sleep(ms, wakeUp) {
     this.wakeUp = wakeUp;
     if (this.inputs.length > 0) {
       this.wake();
-    } else if (ms - Desktop.EARLY_MS >= Desktop.SHORTEST_TIMEOUT_MS) {
-      this.wakeTimer = setTimeout(() => this.wake(), ms - Desktop.EARLY_MS);
+    } else if (ms >= Desktop.SHORTEST_NESTED_TIMEOUT_MS) {
+      this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(ms));
     } else if (ms >= 0) {
+      const due = performance.now() + ms;
+      this.onTurn = () => {
+        const left = due - performance.now();
+        if (left > 0) {
+          this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(left));
+        } else {
+          this.wake();
+        }
+      };
       this.nextTurn.postMessage(null);
+    }
+  }
+
+  afterTurn() {
+    const onTurn = this.onTurn;
+    this.onTurn = null;
+    if (onTurn && this.wakeUp) {
+      onTurn();
     }
   }
 
@@ -423,13 +629,14 @@ class Desktop {
       this.wakeUp = null;
       clearTimeout(this.wakeTimer);
       this.wakeTimer = null;
+      this.onTurn = null;
       wakeUp();
     }
   }
 
-  tickFired(latenessMs) {
+  tickFired(latenessMs, intervalMs) {
     if (this.onTick) {
-      this.onTick(latenessMs);
+      this.onTick(latenessMs, intervalMs);
     }
   }
 

@@ -4,7 +4,8 @@
 //     status and what it wrote to standard error;
 //   veltora.firstFrameMs: from navigation to the title window's first frame;
 //   veltora.tickLateness: how late each timer tick fired, in milliseconds, on the measuring
-//     tool's page only.
+//     tool's page only; veltora.tickIntervals: the interval of each one's timer;
+//     veltora.frameLateness: how long after each was due the next animation frame began.
 // The measuring tool (bench/web_page.py) opens the page as ?distance=1000: the first run then
 // starts at that distance, at the 50 ms pace, and the timer queue's hook reports every tick.
 // Each game and each replay gets a fresh instance of the one compiled module, so a replay
@@ -32,6 +33,8 @@
   const veltora = {
     firstFrameMs: null,
     tickLateness: [],
+    tickIntervals: [],
+    frameLateness: [],
     lastReplay: null,
 
     async replay(scriptText, startIso) {
@@ -47,10 +50,26 @@
 
   const area = document.getElementById('desktop');
   const desktop = new Desktop(area);
-  desktop.onTick = (lateness) => {
-    if (veltora.tickLateness.length < 100000) {
-      veltora.tickLateness.push(lateness);
+  // On a touch screen the road steers: its left half is "←", its right half "→".
+  desktop.steerByTaps('frmMain.dodai', 'frmMain.Button1', 'frmMain.Button2');
+  // [tick's index, when it was due]: the ticks still waiting for their frame.
+  let beforeFrame = [];
+  desktop.onTick = (lateness, interval) => {
+    if (veltora.tickLateness.length >= 100000) {
+      return;
     }
+    veltora.tickLateness.push(lateness);
+    veltora.tickIntervals.push(interval);
+    if (beforeFrame.length === 0) {
+      requestAnimationFrame(() => {
+        const now = performance.now();
+        for (const [index, due] of beforeFrame) {
+          veltora.frameLateness[index] = now - due;
+        }
+        beforeFrame = [];
+      });
+    }
+    beforeFrame.push([veltora.tickLateness.length - 1, performance.now() - lateness]);
   };
   desktop.onFirstFrame = (ms) => {
     if (veltora.firstFrameMs === null) {
@@ -59,7 +78,8 @@
   };
 
   const ended = document.getElementById('ended');
-  document.getElementById('play-again').addEventListener('click', () => {
+  const playAgain = document.getElementById('play-again');
+  playAgain.addEventListener('click', () => {
     ended.hidden = true;
     play();
   });
@@ -70,6 +90,13 @@
     await m.ccall('veltora_play', 'number', ['number'], [distance], {async: true});
     // A page cannot close itself: it says the game is over and offers another.
     ended.hidden = false;
+    playAgain.focus();
+  }
+
+  // After the first visit the page plays with no network (service_worker.js). Browsers
+  // allow a service worker on HTTPS and on localhost only: elsewhere the page plays online.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('service_worker.js').catch((error) => console.warn(error));
   }
 
   // The first frame shows the game's own fonts, never a stand-in.

@@ -280,11 +280,40 @@ TEST(Checker, CountsLinesPastTwoToTheThirtyFirst) {
   parser.AddLine(std::string(70'000, 'x'));
   const veltora::replay::Script script = parser.Finish();
   ASSERT_EQ(script.steps.size(), 2u);
-  EXPECT_EQ(script.steps[0].line, kBefore + 1);
-  EXPECT_EQ(script.steps[1].line, 2'147'483'650);
+  EXPECT_EQ(script.LineOf(0), kBefore + 1);
+  EXPECT_EQ(script.LineOf(1), 2'147'483'650);
   ASSERT_EQ(script.problems.size(), 2u);
   EXPECT_EQ(script.problems[0].line, 2'147'483'649);
   EXPECT_EQ(script.problems[1].line, 2'147'483'651);
+}
+
+// Steps keep the low half of their line: the line numbers come back whole across each
+// multiple of 2^32, also past several of them between two steps, and after the checker has
+// taken out the steps it cannot run.
+TEST(Checker, StepsKeepTheirWholeLineNumbers) {
+  constexpr veltora::replay::LineNumber k32 = veltora::replay::LineNumber{1} << 32;
+  const std::vector<veltora::replay::LineNumber> lines{1,           k32 - 1,     k32,    k32 + 5,
+                                                       3 * k32 + 7, 3 * k32 + 8, 5 * k32};
+  veltora::replay::Script script;
+  script.commands.resize(2);
+  script.commands[1].kind = CommandKind::Close;
+  script.commands[1].form = "Form9";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    script.AddStep(i == 3 ? 1 : 0, lines[i]);
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(script.LineOf(i), lines[i]) << i;
+  }
+  // No windows: the `close` of step 3 names an unknown one.
+  veltora::replay::ResolveScript(script, {});
+  ASSERT_EQ(script.problems.size(), 1u);
+  EXPECT_EQ(script.problems[0].line, k32 + 5);
+  std::vector<veltora::replay::LineNumber> kept = lines;
+  kept.erase(kept.begin() + 3);
+  ASSERT_EQ(script.steps.size(), kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(script.LineOf(i), kept[i]) << i;
+  }
 }
 
 TEST(Checker, FindsTheFirstLineThatIsNotUtf8) {

@@ -1,10 +1,9 @@
 """The page in headless Chromium for the web tests and the web benchmark: a loopback server
 for the built site, and a fresh browser driven through Debian's chromedriver."""
-import functools
-import http.server
 import io
 import os
 import shutil
+import sys
 import tempfile
 import threading
 
@@ -12,24 +11,18 @@ from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
+import serve  # noqa: E402 (after the path it is found on)
+
 WINDOW_SIZE = (1280, 900)
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript",
-                      ".woff2": "font/woff2"}
-
-    def log_message(self, format, *args):  # noqa: A002 (the base class names it so)
-        pass
-
-
 class Site:
-    """Serves a folder on 127.0.0.1, on a port of the system's choosing."""
+    """Serves a folder on 127.0.0.1 as web/serve.py does (compressed=False: as a host that
+    knows no compressed copies), on a port of the system's choosing."""
 
-    def __init__(self, folder):
-        handler = functools.partial(QuietHandler, directory=folder)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    def __init__(self, folder, compressed=True):
+        self.server = serve.make_server(folder, quiet=True, compressed=compressed)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()

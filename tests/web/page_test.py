@@ -442,6 +442,9 @@ class Windows(unittest.TestCase):
             "css selector", ".window[data-name='Form1'] .close-box").click()
         wait_until(lambda: run_js("return !document.getElementById('ended').hidden;"),
                    what="the page to say the game has ended")
+        self.assertEqual(run_js("return document.getElementById('ended-text').textContent;"),
+                         "ゲームは終了しました。")
+        self.assertEqual(run_js("return document.activeElement.id;"), "play-again")
         self.assertEqual(characters_without_a_glyph(), [])
         self.assertEqual(run_js("return document.querySelectorAll('.window').length;"), 0)
         chromium.driver.find_element("css selector", "#play-again").click()
@@ -479,6 +482,295 @@ class Windows(unittest.TestCase):
         self.assertTrue(shown("frmMain.hosi1"))
         press(Keys.SPACE)  # not the window's: the focused button's, if any
         self.assertEqual(chromium.console_errors(), [])
+
+
+def emulate(width, height, touch):
+    """The viewport of a phone (touch: a touch screen, as a phone's browser says) or of a
+    small window."""
+    chromium.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": touch})
+    chromium.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": touch, "maxTouchPoints": 5 if touch else 1})
+    wait_until(lambda: run_js("return [innerWidth, innerHeight];") == [width, height],
+               what=f"the viewport at {width} x {height}")
+    after_the_resize()
+
+
+def after_the_resize():
+    """Once the page has had its resize event: it comes with the next frame."""
+    run_async_js("requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+
+
+def stop_emulating():
+    chromium.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    chromium.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+    wait_until(lambda: run_js("return innerWidth;") == browser.WINDOW_SIZE[0],
+               what="the browser's own viewport")
+    after_the_resize()
+
+
+def tap(x, y):
+    """A finger down and up at a point of the page, as a touch screen sends it."""
+    point = {"x": x, "y": y, "radiusX": 2, "radiusY": 2, "force": 1, "id": 1}
+    chromium.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchStart", "touchPoints": [point]})
+    chromium.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchEnd", "touchPoints": []})
+
+
+def tap_on(name):
+    tap(*centre_of(name))
+
+
+def shown(name):
+    return run_js("return document.querySelector(`[data-name='${arguments[0]}']`)"
+                  ".style.visibility !== 'hidden';", name)
+
+
+def focused():
+    return run_js("return document.activeElement.dataset.name || document.activeElement.id;")
+
+
+def press(*keys):
+    ActionChains(chromium.driver).send_keys(*keys).perform()
+
+
+def shift_tab():
+    ActionChains(chromium.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+
+
+def viewport():
+    return tuple(run_js("return [innerWidth, innerHeight];"))
+
+
+class Screens(unittest.TestCase):
+    """The desktop scaled to fit phones and small windows, and its windows kept on the page."""
+
+    def tearDown(self):
+        stop_emulating()
+
+    def assertWhole(self, rect, what):
+        width, height = viewport()
+        left, top, w, h = rect
+        self.assertGreaterEqual(left, -0.5, what)
+        self.assertGreaterEqual(top, -0.5, what)
+        self.assertLessEqual(left + w, width + 0.5, what)
+        self.assertLessEqual(top + h, height + 0.5, what)
+
+    def test_phones_and_a_small_window_show_the_title_and_the_race_window_whole(self):
+        for name, width, height, touch in [("phone, portrait", 360, 640, True),
+                                           ("phone, landscape", 640, 360, True),
+                                           ("small window", 800, 450, False)]:
+            with self.subTest(name):
+                emulate(width, height, touch)
+                open_page()
+                self.assertNotEqual(run_js("return document.getElementById('desktop')"
+                                           ".style.transform;"), "")
+                self.assertWhole(window_state("Form1")["rect"], "the title")
+                title = chromium.screenshot()
+                self.assertEqual(title.getpixel(centre_of("Form1.Panel10")), RED)
+                left, top, w, h = rect_of_client("Form1")
+                self.assertEqual(title.getpixel((left + w // 2, top + h // 2)), BLACK)
+
+                (tap_on if touch else click)("Form1.Button1")
+                wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+                self.assertWhole(window_state("frmMain")["rect"], "the race window")
+                # "←" sticks out of its panel at the bottom: where it shows is on screen.
+                for control in ("frmMain.btnstart", "frmMain.Button1", "frmMain.Button2"):
+                    x, y = centre_of(control)
+                    self.assertWhole((x, y, 0, 0), control)
+                road = chromium.screenshot()
+                self.assertEqual(road.getpixel(centre_of("frmMain.dodai")), GREY)
+                self.assertEqual(run_js("return [scrollX, scrollY];"), [0, 0])
+                self.assertEqual(chromium.console_errors(), [])
+
+    def test_a_title_bar_follows_the_pointer_on_a_scaled_desktop(self):
+        emulate(640, 360, False)
+        open_page()
+        before = window_state("Form1")["rect"]
+        bar = chromium.driver.find_element(
+            "css selector", ".window[data-name='Form1'] > .title-bar .caption")
+        ActionChains(chromium.driver).click_and_hold(bar).move_by_offset(-60, 30).release().perform()
+        after = window_state("Form1")["rect"]
+        self.assertLessEqual(abs(after[0] - before[0] + 60), 1.5)
+        self.assertLessEqual(abs(after[1] - before[1] - 30), 1.5)
+
+    def test_a_resize_to_420_and_back_keeps_the_windows_on_the_page(self):
+        open_page()
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+        title, race = window_state("Form1")["rect"], window_state("frmMain")["rect"]
+        emulate(420, browser.WINDOW_SIZE[1], False)
+        self.assertWhole(window_state("Form1")["rect"], "the title at 420")
+        self.assertWhole(window_state("frmMain")["rect"], "the race window at 420")
+        stop_emulating()
+        # Back in their places: neither had been moved by the player.
+        self.assertEqual(window_state("Form1")["rect"], title)
+        self.assertEqual(window_state("frmMain")["rect"], race)
+
+        # One the player moved to the right edge stays where it was put, as far as it can.
+        bar = chromium.driver.find_element(
+            "css selector", ".window[data-name='frmMain'] > .title-bar .caption")
+        ActionChains(chromium.driver).click_and_hold(bar).move_by_offset(350, 0).release().perform()
+        moved = window_state("frmMain")["rect"]
+        emulate(420, browser.WINDOW_SIZE[1], False)
+        narrow = window_state("frmMain")["rect"]
+        self.assertWhole(narrow, "the moved race window at 420")
+        self.assertEqual(narrow[1], moved[1])
+        stop_emulating()
+        self.assertWhole(window_state("frmMain")["rect"], "the moved race window, wide again")
+        self.assertEqual(window_state("frmMain")["rect"][:2], narrow[:2])
+
+
+class Touch(unittest.TestCase):
+    def setUp(self):
+        emulate(360, 640, True)
+        open_page()
+
+    def tearDown(self):
+        stop_emulating()
+
+    def test_a_whole_run_played_by_taps_with_the_road_steering(self):
+        tap_on("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+        tap_on("frmMain.btnstart")
+        wait_until(lambda: shown("frmMain.hosi1"), what="the star in the left lane")
+        self.assertEqual(run_js("return document.querySelector(\"[data-name='frmMain.btnstart']\")"
+                                ".textContent;"), "一時停止")
+        left, top, width, height = rect_of("frmMain.dodai")
+        right_half = (left + width * 3 // 4, top + height // 2)
+        left_half = (left + width // 4, top + height // 3)
+        for where, star, other in [(right_half, "frmMain.hosi2", "frmMain.hosi1"),
+                                   (left_half, "frmMain.hosi1", "frmMain.hosi2"),
+                                   (right_half, "frmMain.hosi2", "frmMain.hosi1")]:
+            tap(*where)
+            wait_until(lambda: shown(star), timeout=2, what=f"{star} after a tap")  # noqa: B023
+            self.assertFalse(shown(other))
+        # Two quick taps: two steps, and neither a zoom nor a scroll of the page.
+        tap(*left_half)
+        tap(*right_half)
+        wait_until(lambda: shown("frmMain.hosi2"), timeout=2, what="the star back on the right")
+        self.assertEqual(run_js("return [visualViewport.scale, scrollX, scrollY];"), [1, 0, 0])
+        # A mouse on the road steers nothing: only the buttons and the keys do.
+        chromium.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        click_at(*left_half)
+        time.sleep(0.2)
+        self.assertTrue(shown("frmMain.hosi2"))
+        chromium.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                        {"enabled": True, "maxTouchPoints": 5})
+
+        # Left alone, the star meets a "×": the run ends, and taps go on to the record.
+        wait_until(open_box_text, timeout=30, what="the end-of-run box")
+        tap(*centre_of_element(".box .box-ok"))
+        wait_until(lambda: window_state("frmkiroku")["front"], what="the record window")
+        tap_on("frmkiroku.btnmodoru")
+        wait_until(lambda: not window_state("frmkiroku")["shown"], what="the record to close")
+        self.assertTrue(window_state("frmMain")["front"])
+        self.assertEqual(chromium.console_errors(), [])
+
+
+def centre_of_element(selector):
+    r = run_js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+               "return [r.left + r.width / 2, r.top + r.height / 2];", selector)
+    return round(r[0]), round(r[1])
+
+
+def focusable_in(form):
+    return run_js("return [...document.querySelectorAll(`.window[data-name='${arguments[0]}'] "
+                  "button`)].filter(b => b.tabIndex >= 0 && b.checkVisibility("
+                  "{visibilityProperty: true})).map(b => b.dataset.name);", form)
+
+
+class Focus(unittest.TestCase):
+    """As on the desktop: the front window has the focus, Tab goes round its controls only,
+    the focused button wears the ring, and no panel scrolls to show a control."""
+
+    # The ring (page.css): the highlight's darker shade on the edge, the highlight inside it.
+    RING_EDGE = (0x26, 0x70, 0x9E)
+    RING_INSIDE = (0x30, 0x8C, 0xC6)
+
+    def setUp(self):
+        open_page()
+
+    def assertNothingScrolled(self):
+        self.assertEqual(run_js("return [...document.querySelectorAll('#desktop *')]"
+                                ".filter(e => e.scrollTop || e.scrollLeft)"
+                                ".map(e => e.dataset.name || e.className);"), [])
+
+    def test_tab_goes_round_the_front_window_and_the_focus_follows_the_front(self):
+        self.assertEqual(focused(), "Form1.Button1")
+        press(Keys.TAB)
+        self.assertEqual(focused(), "Form1.Button1")
+        press(Keys.RETURN)
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+        controls = focusable_in("frmMain")
+        self.assertGreaterEqual(len(controls), 2, controls)
+        self.assertEqual(focused(), controls[0])
+        seen = [focused()]
+        for _ in range(len(controls)):
+            press(Keys.TAB)
+            seen.append(focused())
+        self.assertEqual(seen, controls + controls[:1])
+        shift_tab()
+        self.assertEqual(focused(), controls[-1])
+        self.assertNothingScrolled()
+
+        # The ring, on the keyboard's focus: both of its lines on the button's left edge.
+        left, top, _, height = rect_of(focused())
+        shot = chromium.screenshot()
+        self.assertEqual(shot.getpixel((left, top + height // 2)), self.RING_EDGE)
+        self.assertEqual(shot.getpixel((left + 1, top + height // 2)), self.RING_INSIDE)
+
+        # A box takes the focus, and Tab stays on its one button; after it the record window
+        # has it, and back on the race window the control it had before.
+        shift_tab()
+        before_the_run = focused()
+        press("p")
+        wait_until(open_box_text, timeout=20, what="the end-of-run box")
+        self.assertEqual(run_js("return document.activeElement.className;"), "button box-ok")
+        press(Keys.TAB)
+        self.assertEqual(run_js("return document.activeElement.className;"), "button box-ok")
+        press(Keys.RETURN)
+        wait_until(lambda: window_state("frmkiroku")["front"], what="the record window")
+        self.assertTrue(focused().startswith("frmkiroku."), focused())
+        click("frmkiroku.btnmodoru")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window again")
+        self.assertEqual(focused(), before_the_run)
+        self.assertNothingScrolled()
+
+    def test_a_window_without_controls_to_focus_takes_the_focus_itself(self):
+        # Hidden buttons are not focused: the title behind the race window never keeps it.
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+        self.assertEqual(run_js("return document.activeElement.closest('.window').dataset.name;"),
+                         "frmMain")
+        for _ in range(6):
+            press(Keys.TAB)
+            self.assertEqual(run_js(
+                "return document.activeElement.closest('.window').dataset.name;"), "frmMain")
+
+
+class Offline(unittest.TestCase):
+    def test_after_the_first_visit_the_page_plays_with_no_network(self):
+        own = browser.Site(OPTIONS.site)
+        try:
+            chromium.driver.get(own.url)
+            wait_until(lambda: run_js("return window.veltora && veltora.firstFrameMs"),
+                       what="the title window's first frame")
+            self.assertTrue(run_async_js(
+                "navigator.serviceWorker.ready.then(r => done(!!r.active), () => done(false));"))
+        finally:
+            own.close()
+        # The server is gone: everything comes from what the service worker kept.
+        chromium.driver.get(own.url + "?distance=1000")
+        wait_until(lambda: run_js("return window.veltora && veltora.firstFrameMs"),
+                   what="the title window's first frame, offline")
+        self.assertTrue(run_js("return navigator.serviceWorker.controller !== null;"))
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window, offline")
+        click("frmMain.btnstart")
+        wait_until(lambda: shown("frmMain.hosi1"), what="a run, offline")
+        chromium.driver.get("about:blank")
 
 
 def main():

@@ -3,9 +3,12 @@
 //   const NAME VALUE     a constant of desktop.js's Desktop class
 //   key NAME CODE        a browser key name in Desktop.KEY_CODES and the TKey code it is
 //   letters FIRST LAST   the letter keys' codes, their upper-case letters
+//   colour NAME RRGGBB   a colour of the game's look (vcl/show/look.h) that web/page.css
+//                        writes itself
 #include <cstdio>
 
 #include "vcl/keyboard.h"
+#include "vcl/show/look.h"
 #include "vcl/web/page.h"
 
 namespace {
@@ -53,5 +56,17 @@ int main() {
     std::printf("key %s %d\n", key.name, Code(key.key));
   }
   std::printf("letters %d %d\n", Code(vcl::LetterKey('A')), Code(vcl::LetterKey('Z')));
+  const struct {
+    const char* name;
+    vcl::show::Rgb rgb;
+  } colours[] = {
+      {"buttonFace", vcl::show::RgbOf(vcl::clBtnFace)},
+      {"highlight", vcl::show::RgbOf(vcl::clHighlight)},
+      {"bevelLight", vcl::show::kBevelLight},
+      {"bevelShadow", vcl::show::kBevelShadow},
+  };
+  for (const auto& colour : colours) {
+    std::printf("colour %s %06x\n", colour.name, static_cast<unsigned>(colour.rgb));
+  }
   return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The page's protocol written on both sides agrees: every constant and key code of
 web/desktop.js is the C++ side's (vcl/web/page.h, vcl/keyboard.h, printed by
-veltora-page-protocol), and every call of page.h has its function in vcl/page_library.js,
+veltora-page-protocol), the colours web/page.css writes itself are the game's look
+(vcl/show/look.h), and every call of page.h has its function in vcl/page_library.js,
 with as many arguments, which calls a method of desktop.js's Desktop with as many."""
 import argparse
 import re
@@ -38,6 +39,7 @@ class Protocol(unittest.TestCase):
         cls.desktop = read(ARGS.desktop)
         cls.library = read(ARGS.library)
         cls.header = read(ARGS.header)
+        cls.css = read(ARGS.css)
 
     def test_every_constant_of_the_page_is_the_programs(self):
         statics = {m.group(1): m.group(2) for m in
@@ -68,6 +70,23 @@ class Protocol(unittest.TestCase):
                 self.assertIn('toUpperCase().charCodeAt(0)', self.desktop)
         self.assertEqual(codes, expected)
 
+    def test_the_pages_own_colours_are_the_games_look(self):
+        colours = dict(line.lower().split(' ')[1:] for line in self.cpp
+                       if line.startswith('colour '))
+        css = self.css.lower()
+
+        def rule(selector):
+            found = re.search(r'(?:^|\n)' + re.escape(selector) + r'\s*\{([^}]*)\}', css)
+            self.assertIsNotNone(found, 'page.css has no rule ' + selector)
+            return found.group(1)
+
+        bevel = re.search(r'box-shadow:\s*inset -1px -1px #(\w+),\s*inset 1px 1px #(\w+)',
+                          rule('.panel'))
+        self.assertIsNotNone(bevel, "the panels' bevel in page.css")
+        self.assertEqual(bevel.groups(), (colours['bevelshadow'], colours['bevellight']))
+        self.assertIn('background: #' + colours['buttonface'], rule('.window'))
+        self.assertIn('background: #' + colours['highlight'], rule('.window.front > .title-bar'))
+
     def test_every_call_reaches_the_desktop_with_its_arguments(self):
         declared = {m.group(1): arity(m.group(2).replace('void', '')) for m in
                     re.finditer(r'\b(veltora_page_\w+)\s*\(([^)]*)\)\s*;', self.header)}
@@ -93,6 +112,7 @@ def main():
     parser.add_argument('--desktop', required=True)
     parser.add_argument('--library', required=True)
     parser.add_argument('--header', required=True)
+    parser.add_argument('--css', required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)
 

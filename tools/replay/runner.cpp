@@ -64,7 +64,7 @@ void Runner::OpenBox() {
 }
 
 LineNumber Runner::CurrentLine() const {
-  return next_ == 0 ? 0 : script_.steps[next_ - 1].line;
+  return next_ == 0 ? 0 : script_.LineOf(next_ - 1);
 }
 
 void Runner::FlushOutput() {
@@ -103,8 +103,8 @@ void Runner::ReadCommands() {
       outcome_ = Outcome::Ended;
       return;
     }
-    const Script::Step& step = script_.steps[next_++];
-    if (!Execute(script_.commands[step.command], step.line)) {
+    const std::size_t step = next_++;
+    if (!Execute(script_.commands[script_.steps[step].command], script_.LineOf(step))) {
       return;
     }
   }

@@ -121,6 +121,11 @@ void AppendEscaped(std::string& out, std::string_view text, int most) {
   }
 }
 
+// How many multiples of 2^32 the line number has passed: the steps keep the rest.
+std::size_t WrapsBelow(LineNumber line) {
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(line) >> 32);
+}
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -339,6 +344,18 @@ Script ParseScript(std::string_view text) {
   return parser.Finish();
 }
 
+void Script::AddStep(std::uint32_t command, LineNumber line) {
+  while (lineWraps.size() < WrapsBelow(line)) {
+    lineWraps.push_back(steps.size());
+  }
+  steps.push_back({command, static_cast<std::uint32_t>(line)});
+}
+
+LineNumber Script::LineOf(std::size_t step) const {
+  const auto wraps = std::upper_bound(lineWraps.begin(), lineWraps.end(), step) - lineWraps.begin();
+  return (static_cast<LineNumber>(wraps) << 32) | steps[step].lineLow;
+}
+
 void ScriptParser::AddLine(std::string_view text) {
   if (!text.empty() && text.back() == '\r') {
     text.remove_suffix(1);
@@ -360,7 +377,7 @@ void ScriptParser::AddLine(std::string_view text) {
     return;
   }
   if (const auto seen = known_.find(text); seen != known_.end()) {
-    script_.steps.push_back({seen->second, line_});
+    script_.AddStep(seen->second, line_);
     return;
   }
   const std::size_t before = script_.commands.size();
@@ -368,7 +385,7 @@ void ScriptParser::AddLine(std::string_view text) {
   if (script_.commands.size() > before) {
     const auto index = static_cast<std::uint32_t>(before);
     known_.emplace(text, index);
-    script_.steps.push_back({index, line_});
+    script_.AddStep(index, line_);
   }
 }
 
@@ -388,16 +405,24 @@ void ResolveScript(Script& script, const std::vector<std::unique_ptr<vcl::TForm>
   for (Command& command : script.commands) {
     problems.push_back(Resolve(command, forms));
   }
-  // Every line of a command that cannot run is reported; the others stay, in order.
+  // Every line of a command that cannot run is reported; the others stay, in order, moved
+  // up in place (a long script's steps are most of its memory).
+  std::vector<std::size_t> keptWraps;
   std::size_t kept = 0;
-  for (const Script::Step& step : script.steps) {
+  for (std::size_t i = 0; i < script.steps.size(); ++i) {
+    const LineNumber line = script.LineOf(i);
+    const Script::Step step = script.steps[i];
     if (const auto& problem = problems[step.command]) {
-      script.problems.push_back({step.line, *problem});
-    } else {
-      script.steps[kept++] = step;
+      script.problems.push_back({line, *problem});
+      continue;
     }
+    while (keptWraps.size() < WrapsBelow(line)) {
+      keptWraps.push_back(kept);
+    }
+    script.steps[kept++] = step;
   }
   script.steps.resize(kept);
+  script.lineWraps = std::move(keptWraps);
   std::stable_sort(script.problems.begin(), script.problems.end(),
                    [](const Problem& a, const Problem& b) { return a.line < b.line; });
 }

@@ -1,6 +1,7 @@
 // Replay scripts: one command a line, read and checked in full before anything runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,15 +51,22 @@ struct Problem {
 
 struct Script {
   // Each different command once, with the line it first stands on: a long script repeats a
-  // few commands many times, and a step costs 16 bytes where a command costs some hundreds.
+  // few commands many times, and a step costs 8 bytes where a command costs some hundreds.
   std::vector<Command> commands;
-  // The script in its order: which of the commands, on which line.
+  // The script in its order: which of the commands, and the low 32 bits of its line (LineOf
+  // gives the whole number).
   struct Step {
     std::uint32_t command = 0;
-    LineNumber line = 0;
+    std::uint32_t lineLow = 0;
   };
   std::vector<Step> steps;
+  // The index of the step at which the line numbers pass each multiple of 2^32, in order.
+  std::vector<std::size_t> lineWraps;
   std::vector<Problem> problems;  // in line order
+
+  // Appends a step; lines come in increasing order.
+  void AddStep(std::uint32_t command, LineNumber line);
+  LineNumber LineOf(std::size_t step) const;
 };
 
 // `text` in single quotes for a message, safe to print: control characters, bidirectional

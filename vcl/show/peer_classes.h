@@ -18,16 +18,16 @@ namespace vcl::show {
 template <class Place, class Peer = ComponentPeer>
 class PeerClasses {
  public:
-  using Maker = std::function<std::unique_ptr<Peer>(TComponent&, Place)>;
+  using Maker = std::function<std::unique_ptr<Peer>(TComponent&, const Place&)>;
 
   void Add(const ComponentClass& componentClass, Maker make) {
     classes_.emplace_back(&componentClass, std::move(make));
   }
   // Components of class C, and of its subclasses without a maker of their own, get the peer
-  // `make(C&, Place)` returns.
+  // `make(C&, const Place&)` returns.
   template <class C, class Make>
   void Register(Make make) {
-    Add(C::StaticClass(), [make = std::move(make)](TComponent& component, Place place) {
+    Add(C::StaticClass(), [make = std::move(make)](TComponent& component, const Place& place) {
       return make(dynamic_cast<C&>(component), place);
     });
   }
@@ -55,8 +55,8 @@ class PeerClasses {
 // control that does not show go where it lies. `watch` may wrap each new peer (a measuring
 // tool's hook) before the control takes it.
 template <class Place, class Peer, class Inside, class Watch>
-void BuildControls(const PeerClasses<Place, Peer>& classes, const TControl& container, Place place,
-                   const Inside& inside, const Watch& watch) {
+void BuildControls(const PeerClasses<Place, Peer>& classes, const TControl& container,
+                   const Place& place, const Inside& inside, const Watch& watch) {
   for (TControl* child : container.Controls()) {
     Place childPlace = place;
     if (const auto* make = classes.Find(*child)) {
@@ -70,8 +70,8 @@ void BuildControls(const PeerClasses<Place, Peer>& classes, const TControl& cont
 }
 
 template <class Place, class Peer, class Inside>
-void BuildControls(const PeerClasses<Place, Peer>& classes, const TControl& container, Place place,
-                   const Inside& inside) {
+void BuildControls(const PeerClasses<Place, Peer>& classes, const TControl& container,
+                   const Place& place, const Inside& inside) {
   BuildControls(classes, container, place, inside,
                 [](TControl&, std::unique_ptr<Peer> peer) { return peer; });
 }

@@ -58,6 +58,6 @@ void veltora_page_close_box(int box);
 void veltora_page_wait(double ms);
 // The oldest input not yet taken, or 0.
 int veltora_page_next_input(void);
-// A timer tick fires `latenessMs` after it was due.
-void veltora_page_tick_fired(double latenessMs);
+// A tick of a timer of `intervalMs` fires `latenessMs` after it was due.
+void veltora_page_tick_fired(double latenessMs, int intervalMs);
 }

@@ -55,7 +55,7 @@ mergeInto(LibraryManager.library, {
   veltora_page_next_input: function () {
     return Module['page'].nextInput();
   },
-  veltora_page_tick_fired: function (latenessMs) {
-    Module['page'].tickFired(latenessMs);
+  veltora_page_tick_fired: function (latenessMs, intervalMs) {
+    Module['page'].tickFired(latenessMs, intervalMs);
   },
 });

@@ -183,7 +183,7 @@ class ElementPeer final : public PagePeer {
 // Makes the element of a control of class C, drawn by the page as a Kind, in its container
 // on the page, and its peer.
 template <class C, page::ControlKind Kind>
-std::unique_ptr<ComponentPeer> MakeElement(C& control, ElementPlace place) {
+std::unique_ptr<ComponentPeer> MakeElement(C& control, const ElementPlace& place) {
   const int id = place.backend->NextId(control);
   const bool focusable = Kind == page::ControlKind::Button && control.TabStop;
   const std::string name = place.formName + "." + control.Name;
@@ -242,8 +242,9 @@ Millis BrowserClock::Now() const {
   return static_cast<Millis>(std::floor(PreciseNow()));
 }
 
-void TickLatenessReporter::TickStarting(const TTimer&, Millis due) {
-  veltora_page_tick_fired(clock_.PreciseNow() - static_cast<double>(due));
+void TickLatenessReporter::TickStarting(const TTimer& timer, Millis due) {
+  veltora_page_tick_fired(clock_.PreciseNow() - static_cast<double>(due),
+                          static_cast<int>(timer.Interval.get()));
 }
 
 WebBackend::WebBackend(bool reportTickLateness) {

@@ -6,7 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/desktop_identity.h"
-#include "app/startup.h"
+#include "app/recorder.h"
 #include "vcl/application.h"
 #include "vcl/qt/qt_backend.h"
 
@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   vcl::qt::QtBackend backend(argc, argv);
   veltora::ApplyDesktopIdentity();
   vcl::TApplication application(backend);
-  const int status = veltora::RunGame();
+  // The store of recorded games is still to come: the game is played unrecorded.
+  const int status = veltora::PlayRecorded(nullptr);
   return status != 0 ? status : backend.ExitStatus();
 }

@@ -239,6 +239,9 @@ vcl::Clock& ProbedBackend::TimerClock() {
 vcl::TDateTime ProbedBackend::LocalNow() {
   return inner_.LocalNow();
 }
+vcl::TDateTime ProbedBackend::StartClock() {
+  return inner_.StartClock();
+}
 void ProbedBackend::FormCreated(vcl::TForm& form) {
   inner_.FormCreated(form);
   if (probe_ && vcl::Application != nullptr) {

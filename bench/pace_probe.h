@@ -89,6 +89,7 @@ class ProbedBackend final : public vcl::Backend {
 
   vcl::Clock& TimerClock() override;
   vcl::TDateTime LocalNow() override;
+  vcl::TDateTime StartClock() override;
   void FormCreated(vcl::TForm& form) override;
   void FormShown(vcl::TForm& form) override;
   void FormHidden(vcl::TForm& form) override;

@@ -56,6 +56,8 @@ TEST(PaceProbe, LogsTheTitlesTicksWithTheirRepaintsItsWindowFrameAndButtons) {
     application.CreateForm(Form1);
     application.CreateForm(frmMain);
     application.CreateForm(frmkiroku);
+    // The game's time starts once its windows exist, as the message loop would start it.
+    probed.StartClock();
     Form1->Show();
     QElapsedTimer running;
     running.start();

@@ -149,8 +149,17 @@ void TApplication::RunMessageBox(const std::string& text) {
     std::vector<std::string>& boxes;
     ~PopOnExit() { boxes.pop_back(); }
   } pop{messageBoxes_};
-  const TimerQueue::ModalPause pause(timers_);
-  backend_.RunMessageBox(text);
+  if (inputListener_ != nullptr) {
+    inputListener_->BoxOpened(text);
+  }
+  {
+    const TimerQueue::ModalPause pause(timers_);
+    backend_.RunMessageBox(text);
+  }
+  // Closed by the player, unless the program is ending.
+  if (inputListener_ != nullptr && !terminated_) {
+    inputListener_->BoxDismissed(text);
+  }
 }
 
 void ShowMessage(const std::string& text) {

@@ -25,6 +25,27 @@ inline void CheckGuiThread(const char* /*what*/) {}
 void CheckGuiThread(const char* what);
 #endif
 
+class TButton;
+
+// Hears the player's input as the backends deliver it, each before it acts, and the message
+// boxes as they open: the recorder's hook. Normal play without one costs a test of a null pointer
+// per input.
+class InputListener {
+ public:
+  virtual ~InputListener() = default;
+  // A click on a button: the mouse, a key bound to it, Return or Space on it.
+  virtual void Clicked(const TButton& button) = 0;
+  // The close box of a window.
+  virtual void CloseBox(const TForm& form) = 0;
+  // A message box opens (ShowMessage): what comes until it is dismissed happens inside it.
+  virtual void BoxOpened(const std::string& text) = 0;
+  // The innermost message box was dismissed (its OK, Return, Escape); `text` is its text.
+  virtual void BoxDismissed(const std::string& text) = 0;
+  // A shown window came to the front without a click inside it (its title bar, the window
+  // manager, the page's desktop), with no box open.
+  virtual void Raised(const TForm& form) = 0;
+};
+
 class TApplication : public TComponent {
  public:
   // Becomes the program's Application until destroyed. A second one while the first lives is
@@ -92,6 +113,10 @@ class TApplication : public TComponent {
   void FormHidden(TForm& form);
   void BringToFront(TForm& form);
 
+  // The player's input goes to `listener` (nullptr: to no one).
+  void SetInputListener(InputListener* listener) { inputListener_ = listener; }
+  InputListener* Input() const { return inputListener_; }
+
   // Message boxes: the texts of the open ones, innermost last.
   void RunMessageBox(const std::string& text);
   const std::vector<std::string>& OpenMessageBoxes() const { return messageBoxes_; }
@@ -110,6 +135,7 @@ class TApplication : public TComponent {
   bool exceptionBoxOpen_ = false;
   int errorsWhileBoxOpen_ = 0;
   bool terminated_ = false;
+  InputListener* inputListener_ = nullptr;
 };
 
 extern TApplication* Application;

@@ -14,12 +14,21 @@ class TForm;
 
 class Backend {
  public:
+  // It holds the windows and the clock of one program: never copied.
+  Backend() = default;
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
   virtual ~Backend() = default;
 
   // The clock that drives the timer queue.
   virtual Clock& TimerClock() = 0;
   // The local date and time that Now() returns.
   virtual TDateTime LocalNow() { return SystemNow(); }
+  // Starts the program's time once its windows exist: a real clock reads 0 until then, so
+  // that start-up happens at time 0 as on the virtual clock, and LocalNow is from then on the
+  // instant returned plus the clock's time (a suspend, a step of the system clock or a change
+  // of zone moves neither). The message loop starts it if no one has.
+  virtual TDateTime StartClock() { return LocalNow(); }
 
   // The form is loaded: the backend may give it and its components their peers
   // (TComponent::SetPeer), which are told of every property change from then on.

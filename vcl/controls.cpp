@@ -71,13 +71,19 @@ const ComponentClass& TEdit::StaticClass() {
 VCL_REGISTER_CLASS(TEdit)
 
 void TButton::Click() {
-  if (!OnClick) {
+  if (Application == nullptr) {
+    if (OnClick) {
+      OnClick(this);
+    }
     return;
   }
-  if (Application != nullptr) {
+  // One reading of the clock for the whole click, as the recorder writes it down.
+  const TimerQueue::InputEvent event(Application->Timers());
+  if (InputListener* input = Application->Input()) {
+    input->Clicked(*this);
+  }
+  if (OnClick) {
     Application->Dispatch([this] { OnClick(this); });
-  } else {
-    OnClick(this);
   }
 }
 

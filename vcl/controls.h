@@ -45,7 +45,8 @@ class TButton : public TControl {
   Property<std::string> Caption{*this};
   TNotifyEvent OnClick;
 
-  // What a press of the button does: runs OnClick, reporting what escapes it.
+  // What a press of the button does: runs OnClick, reporting what escapes it. The
+  // application's input listener hears of it first.
   void Click();
 };
 

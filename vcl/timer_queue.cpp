@@ -20,7 +20,11 @@ std::int64_t SteadyNanos() {
 
 SteadyClock::SteadyClock() : originNanos_(SteadyNanos()) {}
 Millis SteadyClock::Now() const {
-  return (SteadyNanos() - originNanos_) / 1'000'000;
+  return started_ ? (SteadyNanos() - originNanos_) / 1'000'000 : 0;
+}
+void SteadyClock::Start() {
+  originNanos_ = SteadyNanos();
+  started_ = true;
 }
 
 TimerQueue::TimerQueue(Clock& clock, TApplication* application)
@@ -96,6 +100,19 @@ std::size_t TimerQueue::FireUntil(Millis target, const StopTest& stop) {
       return fired;  // the stop test ended it before a due tick: the clock stays
     }
     fired += ticks;
+  }
+}
+
+TimerQueue::InputEvent::InputEvent(TimerQueue& queue) : queue_(queue), began_(!queue.inEvent_) {
+  if (began_) {
+    queue_.inEvent_ = true;
+    queue_.eventNow_ = queue_.ClockNow();
+  }
+}
+
+TimerQueue::InputEvent::~InputEvent() {
+  if (began_) {
+    queue_.inEvent_ = false;
   }
 }
 

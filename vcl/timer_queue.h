@@ -37,17 +37,21 @@ class VirtualClock final : public Clock {
   Millis now_ = 0;
 };
 
-// Milliseconds of the monotonic system clock since the clock was made.
+// Milliseconds of the monotonic system clock since Start: 0 until then, so that the
+// program's start-up happens at time 0, as on the virtual clock.
 class SteadyClock : public Clock {
  public:
   SteadyClock();
   Millis Now() const override;
   void AdvanceTo(Millis) override {}
+  void Start();
+  bool Started() const { return started_; }
   // The monotonic clock's reading (ns) at time `t` of this clock.
   std::int64_t MonotonicNanosAt(Millis t) const { return originNanos_ + t * 1'000'000; }
 
  private:
   std::int64_t originNanos_;
+  bool started_ = false;
 };
 
 // Told of every tick as it fires: the measuring tool's hook (bench/). Normal play sets none,
@@ -101,6 +105,21 @@ class TimerQueue {
   // Held while a modal box is open: what runs meanwhile (the box's own events, a replay
   // script's commands) is no part of the event that opened it, and once the box is closed the
   // rest of that event goes on with a new reading of the clock.
+  // Held while one input (a click, a key bound to a button) is handled: every Arm in it counts
+  // from the one reading of the clock taken as it began, as in a tick's event, so that the
+  // replay, which runs the input at that instant, arms the same. Inside an event already,
+  // that event's reading stays.
+  class InputEvent {
+   public:
+    explicit InputEvent(TimerQueue& queue);
+    ~InputEvent();
+    InputEvent(const InputEvent&) = delete;
+    InputEvent& operator=(const InputEvent&) = delete;
+
+   private:
+    TimerQueue& queue_;
+    bool began_;
+  };
   class ModalPause {
    public:
     explicit ModalPause(TimerQueue& queue);
@@ -114,6 +133,7 @@ class TimerQueue {
   };
 
   void SetTickObserver(TickObserver* observer) { observer_ = observer; }
+  TickObserver* Observer() const { return observer_; }
 
  private:
   // Kept sorted by due time; entries due at the same time in the order they were scheduled.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/recorder.h"
 #include "app/startup.h"
 #include "forms/miti/miti.h"
 #include "tools/replay/tool.h"
@@ -19,19 +20,34 @@ namespace {
 std::string replayOutput;
 std::string replayErrors;
 
+// The recording goes to the page's onRecording (web/veltora.js), which keeps it.
+EM_JS(void, veltora_web_recording, (const char* lines, int length, int durable), {
+  if (Module['onRecording']) {
+    Module['onRecording'](UTF8ToString(lines, length), durable !== 0);
+  }
+});
+
+class PageSink : public veltora::RecordingSink {
+ public:
+  void Append(std::string_view lines, bool durable) override {
+    veltora_web_recording(lines.data(), static_cast<int>(lines.size()), durable ? 1 : 0);
+  }
+};
+
 }  // namespace
 
 extern "C" {
 
-// Plays the game until its title window is closed; the page's desktop shows it. Returns the
-// program's exit status. A start distance above 0 is the measuring tool's: the first run
-// starts there, at that distance's pace (1000: the 50 ms pace), and the page hears how late
-// each timer tick fires.
+// Plays the game until its title window is closed; the page's desktop shows it, and the game
+// is recorded for the page. Returns the program's exit status. A start distance above 0 is
+// the measuring tool's: the first run starts there, at that distance's pace (1000: the 50 ms
+// pace), the page hears how late each timer tick fires, and nothing is recorded.
 EMSCRIPTEN_KEEPALIVE int veltora_play(int startDistance) {
   vcl::web::WebBackend backend(/*reportTickLateness=*/startDistance > 0);
   vcl::TApplication application(backend);
   if (startDistance <= 0) {
-    return veltora::RunGame();
+    PageSink sink;
+    return veltora::PlayRecorded(&sink);
   }
   return veltora::RunGameWith(
       [startDistance] { frmMain->lblmetru->Caption = vcl::IntToStr(startDistance); });

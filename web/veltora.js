@@ -5,7 +5,11 @@
 //   veltora.firstFrameMs: from navigation to the title window's first frame;
 //   veltora.tickLateness: how late each timer tick fired, in milliseconds, on the measuring
 //     tool's page only; veltora.tickIntervals: the interval of each one's timer;
-//     veltora.frameLateness: how long after each was due the next animation frame began.
+//     veltora.frameLateness: how long after each was due the next animation frame began;
+//   veltora.recording: the game being played, recorded as a replay script so far (lines
+//     come at each run's end and when the game ends); empty on the measuring tool's page;
+//   veltora.onRecording(lines, durable): when set, hears each piece of the recording as it
+//     comes (durable: a run's record window has just opened, or the game is ending).
 // The measuring tool (bench/web_page.py) opens the page as ?distance=1000: the first run then
 // starts at that distance, at the 50 ms pace, and the timer queue's hook reports every tick.
 // Each game and each replay gets a fresh instance of the one compiled module, so a replay
@@ -20,9 +24,10 @@
                        .then((response) => response.arrayBuffer())
                        .then((bytes) => WebAssembly.compile(bytes)));
 
-  function instantiate(page) {
+  function instantiate(page, onRecording) {
     return compiled.then((module) => createVeltoraModule({
       page,
+      onRecording,
       instantiateWasm(imports, done) {
         WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
         return {};
@@ -36,6 +41,8 @@
     tickIntervals: [],
     frameLateness: [],
     lastReplay: null,
+    recording: '',
+    onRecording: null,
 
     async replay(scriptText, startIso) {
       const m = await instantiate(null);
@@ -85,7 +92,13 @@
   });
 
   async function play() {
-    const m = await instantiate(desktop);
+    veltora.recording = '';
+    const m = await instantiate(desktop, (lines, durable) => {
+      veltora.recording += lines;
+      if (veltora.onRecording) {
+        veltora.onRecording(lines, durable);
+      }
+    });
     const distance = Number(new URLSearchParams(location.search).get('distance')) || 0;
     await m.ccall('veltora_play', 'number', ['number'], [distance], {async: true});
     // A page cannot close itself: it says the game is over and offers another.

@@ -467,6 +467,9 @@ TEST_F(QtGame, TheFocusedButtonIsRingedOnEveryWindowHoweverTheFocusCame) {
 
 TEST_F(QtGame, OnlyTheButtonsTakeTheFocusInTabOrderAndStateEditsAreNeverShown) {
   PlayGame([] {
+    // Asking for a widget makes none: the race window, never shown, has no controls yet.
+    EXPECT_EQ(WidgetOf(*frmMain->Button1), nullptr);
+    EXPECT_EQ(frmMain->Button1->Peer(), nullptr);
     qt::MakeControls(*frmMain);
     QWidget* race = WidgetOf(*frmMain);
     std::vector<QWidget*> chain;

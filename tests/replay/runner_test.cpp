@@ -13,14 +13,7 @@ namespace {
 using replay_test::ParseDumps;
 using replay_test::ReplayProbe;
 
-// The probe's log after the script and a final dump.
-std::string LogAfter(const std::string& script) {
-  const auto result = ReplayProbe(script + "dump\n");
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
-  const auto dumps = ParseDumps(result.out);
-  return dumps.empty() ? "<no dump>" : dumps.back().keys.at("Probe.log.Text");
-}
+using replay_test::ProbeLog;
 
 struct TimerCase {
   const char* name;
@@ -35,7 +28,7 @@ void PrintTo(const TimerCase& c, std::ostream* os) {
 class TimerOrder : public testing::TestWithParam<TimerCase> {};
 
 TEST_P(TimerOrder, FiresTicksByDueTimeThenBySchedulingOrder) {
-  EXPECT_EQ(LogAfter(GetParam().script), GetParam().log);
+  EXPECT_EQ(ProbeLog(GetParam().script), GetParam().log);
 }
 
 INSTANTIATE_TEST_SUITE_P(

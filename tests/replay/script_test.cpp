@@ -75,6 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wait 1.5", "2: '1.5' is not a number of milliseconds (1 to 15 digits)"},
         BadLine{"wait 1234567890123456",
                 "2: '1234567890123456' is not a number of milliseconds (1 to 15 digits)"},
+        BadLine{"hold", "2: hold takes one number of milliseconds"},
+        BadLine{"hold 0", "2: hold takes at least 1 millisecond"},
+        BadLine{"hold 1 2", "2: hold takes one number of milliseconds"},
+        BadLine{"hold -5", "2: '-5' is not a number of milliseconds (1 to 15 digits)"},
+        BadLine{"raise", "2: raise takes one FORM"},
+        BadLine{"raise Form1 frmMain", "2: raise takes one FORM"},
+        BadLine{"raise Form1.Button1", "2: unknown window 'Form1.Button1'"},
         BadLine{"dump x", "2: dump takes nothing after it"},
         BadLine{"ok ok", "2: ok takes nothing after it"},
         BadLine{"click", "2: click takes one FORM.BUTTON"},
@@ -156,10 +163,12 @@ TEST(Checker, AcceptsEveryFormTheLanguageAllows) {
       "set Form1.Label1.Font.Size 2147483647\n"
       "set Form1.Timer1.Interval 4294967295\n"
       "set    frmMain.Tbatu.Enabled false\n"
-      "close frmkiroku\n";
+      "close frmkiroku\n"
+      "hold 000000000000001\n"
+      "raise  frmkiroku\n";
   const auto result = ReplayGame(good + "wait x\n");
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "21: 'x' is not a number of milliseconds (1 to 15 digits)\n");
+  EXPECT_EQ(result.err, "23: 'x' is not a number of milliseconds (1 to 15 digits)\n");
   EXPECT_EQ(result.out, "");
 }
 

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -71,6 +73,14 @@ Result ReplayGame(const std::string& script, std::vector<std::string> args) {
 Result ReplayProbe(const std::string& script, std::vector<std::string> args,
                    veltora::replay::RunLimits limits) {
   return Replay(script, ProbeStartUp, std::move(args), limits);
+}
+
+std::string ProbeLog(const std::string& script, std::vector<std::string> args) {
+  const auto result = ReplayProbe(script + "dump\n", std::move(args));
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const auto dumps = ParseDumps(result.out);
+  return dumps.empty() ? "<no dump>" : dumps.back().keys.at("Probe.log.Text");
 }
 
 std::string WriteTempFile(const std::string& name, const std::string& content) {

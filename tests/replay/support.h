@@ -25,6 +25,9 @@ Result ReplayGame(const std::string& script, std::vector<std::string> args = {"-
 Result ReplayProbe(const std::string& script, std::vector<std::string> args = {"-"},
                    veltora::replay::RunLimits limits = {});
 
+// The probe's log (Probe.log.Text) after the script and a final dump, which must run cleanly.
+std::string ProbeLog(const std::string& script, std::vector<std::string> args = {"-"});
+
 // The built veltora-replay, with `input` on its standard input.
 Result RunExecutable(const std::vector<std::string>& args, const std::string& input = "");
 

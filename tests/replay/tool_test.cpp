@@ -36,10 +36,11 @@ std::string ScriptPath(const std::string& name) {
 TEST(CommandLine, HelpPrintsTheUsage) {
   const auto result = RunExecutable({"--help"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(
-      result.out.rfind(
-          "Usage: veltora-replay [--start YYYY-MM-DDTHH:MM:SS] [--pictures DIR] [SCRIPT | -]\n", 0),
-      0u)
+  EXPECT_EQ(result.out.rfind(
+                "Usage: veltora-replay [--start YYYY-MM-DDTHH:MM:SS] [--pictures DIR | --runs] "
+                "[SCRIPT | -]\n",
+                0),
+            0u)
       << result.out;
   EXPECT_EQ(result.err, "");
 }

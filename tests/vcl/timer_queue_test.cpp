@@ -311,6 +311,41 @@ TEST(TimerQueueEvent, AModalBoxEndsTheReadingOfTheEventThatOpenedIt) {
   EXPECT_EQ(queue.NextDue(), 500);
 }
 
+// A click is an event too: every Arm in its handler counts from the reading taken as it
+// began, however long the handler runs; a click inside a tick keeps the tick's reading.
+TEST(TimerQueueEvent, AnInputGivesEveryArmInItsHandlerOneReading) {
+  RunningClock clock;
+  vcl::TimerQueue queue(clock);
+  TTimer a(nullptr);
+  TTimer b(nullptr);
+  TTimer c(nullptr);
+  for (TTimer* timer : {&a, &b, &c}) {
+    timer->Enabled = false;
+    timer->Interval = 100;
+    timer->AttachQueue(&queue);
+  }
+  clock.now = 1000;
+  {
+    const vcl::TimerQueue::InputEvent click(queue);
+    a.Enabled = true;
+    b.Enabled = true;
+  }
+  // Both due at 1107, the one reading (1000 + one step), not at 1107 and 1114.
+  EXPECT_EQ(queue.FireDue(1107), 2U);
+  // Outside it the clock is read afresh again.
+  clock.now = 1200;
+  c.Enabled = true;
+  EXPECT_TRUE(queue.IsPending(c));
+  EXPECT_EQ(queue.NextDue(), 1207);  // a and b; c at 1307
+  // Inside a tick's event the input takes the event's reading.
+  a.OnTimer = [&](vcl::TObject*) {
+    const vcl::TimerQueue::InputEvent click(queue);
+    b.Interval = 40;
+  };
+  EXPECT_EQ(queue.FireDue(1207), 1U);  // b's new interval moved its tick to 1247
+  EXPECT_EQ(queue.NextDue(), 1247);
+}
+
 TEST(TimerQueue, ADestroyedTimerLeavesTheQueue) {
   vcl::VirtualClock clock;
   vcl::TimerQueue queue(clock);

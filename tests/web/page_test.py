@@ -300,6 +300,91 @@ class Time(unittest.TestCase):
         self.assertGreater(after[0], 1000)
 
 
+class Recording(unittest.TestCase):
+    """The page records its game; the recording, replayed by the native tool, shows what the
+    page showed at each end of a run, also when the tab's timers were held back."""
+
+    # What the end of a run shows: the distance as its box opens, then the record window.
+    RECORD = ["frmkiroku.lblkiroku", "frmkiroku.lblsanketa", "frmkiroku.lblyonketa",
+              "frmkiroku.lblhiduke"]
+    SHOWN = ["frmMain.lblmetru"] + RECORD
+
+    def setUp(self):
+        # A tab of its own: one that has been frozen does not paint again.
+        self.first_tab = chromium.driver.current_window_handle
+        chromium.driver.switch_to.new_window("tab")
+        open_page()
+
+    def tearDown(self):
+        chromium.driver.close()
+        chromium.driver.switch_to.window(self.first_tab)
+
+    def shown(self, names):
+        # An empty label holds a space on the page, to keep its line.
+        return {name: run_js(f"return document.querySelector(\"[data-name='{name}']\")"
+                             ".textContent;").strip() for name in names}
+
+    def freeze(self, seconds):
+        """As the browser does to a tab in the background: no timer runs meanwhile."""
+        chromium.driver.execute_cdp_cmd("Page.setWebLifecycleState", {"state": "frozen"})
+        time.sleep(seconds)
+        chromium.driver.execute_cdp_cmd("Page.setWebLifecycleState", {"state": "active"})
+
+    def play_run(self):
+        click("frmMain.btnstart")
+        for _ in range(3):
+            time.sleep(0.4)
+            self.freeze(0.3)
+        # Nobody steers: the first "×" in the left lane ends the run.
+        wait_until(open_box_text, timeout=20, what="the end-of-run box")
+        shown = self.shown(["frmMain.lblmetru"])
+        chromium.driver.find_element("css selector", ".box .box-ok").click()
+        wait_until(lambda: window_state("frmkiroku")["shown"], what="the record window")
+        shown.update(self.shown(self.RECORD))
+        click("frmkiroku.btnmodoru")
+        wait_until(lambda: not window_state("frmkiroku")["shown"], what="the record to close")
+        return shown
+
+    def test_two_runs_in_a_tab_held_back_replay_as_they_were_shown(self):
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+        live = [self.play_run()]
+        # "戻る" brings the race window back.
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window again")
+        live.append(self.play_run())
+        # The race window over the title closes first, then the title ends the game.
+        chromium.driver.find_element(
+            "css selector", ".window[data-name='frmMain'] .close-box").click()
+        wait_until(lambda: not window_state("frmMain")["shown"], what="the race window to hide")
+        chromium.driver.find_element(
+            "css selector", ".window[data-name='Form1'] .close-box").click()
+        wait_until(lambda: run_js("return !document.getElementById('ended').hidden;"),
+                   what="the page to say the game has ended")
+        recording = run_js("return veltora.recording;")
+        lines = recording.splitlines()
+        self.assertRegex(lines[0], r"^game 1\.0\.0\.0 \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$")
+        self.assertEqual(lines[-1], "close Form1")
+        for line in lines[1:]:
+            self.assertRegex(line, r"^(wait \d+|hold \d+|click \w+\.\w+|close \w+|raise \w+|ok)$")
+        self.assertGreaterEqual(sum(line.startswith("hold ") for line in lines), 3, recording)
+        # A dump where each box was closed: the box still shows what the run ended with.
+        script = recording.replace("\nok\n", "\ndump\nok\n")
+        replayed = subprocess.run([OPTIONS.replay, "-"], input=script.encode(),
+                                  capture_output=True, timeout=60)
+        self.assertEqual((replayed.returncode, replayed.stderr), (0, b""))
+        dumps = replayed.stdout.decode("utf-8").split("--- t=")[1:]
+        self.assertEqual(len(dumps), 2, recording)
+        for shown, dump in zip(live, dumps):
+            keys = dict(line.split("=", 1) for line in dump.splitlines()[1:])
+            self.assertEqual({name: keys[name + ".Caption"] for name in self.SHOWN}, shown)
+        runs = subprocess.run([OPTIONS.replay, "--runs", "-"], input=recording.encode(),
+                              capture_output=True, timeout=60)
+        listed = runs.stdout.decode().splitlines()
+        self.assertEqual([line.split(" ")[1] for line in listed],
+                         [shown["frmMain.lblmetru"] for shown in live])
+        self.assertEqual(chromium.console_errors(), [])
+
+
 class PlayingTheGame(unittest.TestCase):
     def setUp(self):
         open_page()

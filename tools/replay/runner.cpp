@@ -35,7 +35,7 @@ Runner::Runner(vcl::headless::HeadlessBackend& backend, const Script& script, st
       savedMessageBox_(std::move(backend.onMessageBox)),
       savedException_(std::move(backend.onException)) {
   // A box keeps reading the script inside the handler that opened it, until its `ok`.
-  backend_.onMessageBox = [this](const std::string&) { OpenBox(); };
+  backend_.onMessageBox = [this](const std::string& text) { OpenBox(text); };
   backend_.onException = [this](const std::string& message) { ReportError(message); };
 }
 
@@ -49,7 +49,7 @@ void Runner::Run() {
   FlushOutput();
 }
 
-void Runner::OpenBox() {
+void Runner::OpenBox(const std::string& text) {
   if (Done()) {
     return;  // a handler finishing after the script ended
   }
@@ -59,8 +59,14 @@ void Runner::OpenBox() {
                    std::to_string(CurrentLine()) + ": a message box would open inside " +
                        std::to_string(kMaxOpenBoxes) + " others, the most the tool keeps open");
   }
+  if (onBoxOpened) {
+    onBoxOpened(text);
+  }
   // Reads further commands inside the handler that opened the box, until the box's `ok`.
   ReadCommands();
+  if (!Done() && onBoxClosed) {
+    onBoxClosed(text);
+  }
 }
 
 LineNumber Runner::CurrentLine() const {
@@ -118,8 +124,14 @@ bool Runner::Execute(const Command& command, LineNumber line) {
     case CommandKind::Wait:
       Wait(command, line);
       break;
+    case CommandKind::Hold:
+      Hold(command, line);
+      break;
     case CommandKind::Click:
       Click(command, line);
+      break;
+    case CommandKind::Raise:
+      Raise(command, line);
       break;
     case CommandKind::Close:
       Close(command, line);
@@ -134,6 +146,9 @@ bool Runner::Execute(const Command& command, LineNumber line) {
       command.write(*command.component);
       break;
     case CommandKind::Dump:
+      if (!printDumps) {
+        break;
+      }
       if (!dump_) {
         dump_.emplace(*vcl::Application);
       }
@@ -169,6 +184,26 @@ void Runner::Wait(const Command& command, LineNumber line) {
     ++timerEvents_;
     return false;
   });
+}
+
+void Runner::Hold(const Command& command, LineNumber line) {
+  // The machine woke late: the clock moves on and nothing fires; the next `wait` fires what is
+  // overdue, each tick once, with the clock where it now stands.
+  const vcl::Millis target = backend_.Now() + command.ms;
+  if (target > backend_.ClockEnd()) {
+    return EndWith(Outcome::ClockEnded, std::to_string(line) + ": the clock would pass 9999-12-31");
+  }
+  backend_.TimerClock().AdvanceTo(target);
+}
+
+void Runner::Raise(const Command& command, LineNumber line) {
+  if (!vcl::Application->OpenMessageBoxes().empty()) {
+    return Ignore(line, "a message box is open");
+  }
+  if (!command.window->Visible) {
+    return Ignore(line, command.form + " is not shown");
+  }
+  vcl::Application->BringToFront(*command.window);
 }
 
 void Runner::Click(const Command& command, LineNumber line) {

@@ -55,8 +55,17 @@ class Runner {
   // Why the output could not be written, after Outcome::OutputFailed.
   const std::string& OutputError() const { return outputError_; }
 
+  // Timer events fired so far.
+  std::uint64_t TimerEvents() const { return timerEvents_; }
+
+  // False: `dump` prints nothing (--runs).
+  bool printDumps = true;
   // Called after each dump has been printed.
   std::function<void()> onDump;
+  // Called as a message box opens, before the commands inside it are read, and once its
+  // `ok` has closed it (not when the script ends with the box open).
+  std::function<void(const std::string& text)> onBoxOpened;
+  std::function<void(const std::string& text)> onBoxClosed;
 
  private:
   // Runs commands until the script stops, or until an `ok` closes the box this level is in.
@@ -64,8 +73,10 @@ class Runner {
   // False when the command was an `ok` that closes the innermost box. `line` is where the
   // script says it.
   bool Execute(const Command& command, LineNumber line);
-  void OpenBox();
+  void OpenBox(const std::string& text);
   void Wait(const Command& command, LineNumber line);
+  void Hold(const Command& command, LineNumber line);
+  void Raise(const Command& command, LineNumber line);
   void Click(const Command& command, LineNumber line);
   void Close(const Command& command, LineNumber line);
   void Ignore(LineNumber line, std::string_view reason);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "app/version.h"
 #include "vcl/controls.h"
 
 namespace veltora::replay {
@@ -186,9 +187,12 @@ class LineParser {
     const std::vector<std::string_view> args = SplitWords(rest);
     Command command;
     command.line = line_;
-    if (word == "wait") {
+    if (word == "game") {
+      return ParseHeader(args);
+    }
+    if (word == "wait" || word == "hold") {
       if (args.size() != 1) {
-        return Fail("wait takes one number of milliseconds");
+        return Fail(std::string(word) + " takes one number of milliseconds");
       }
       const std::optional<std::int64_t> ms =
           args[0].size() <= 15 ? vcl::DigitsValue(args[0], std::numeric_limits<std::int64_t>::max())
@@ -196,8 +200,12 @@ class LineParser {
       if (!ms) {
         return Fail(Quoted(args[0]) + " is not a number of milliseconds (1 to 15 digits)");
       }
-      command.kind = CommandKind::Wait;
+      command.kind = word == "wait" ? CommandKind::Wait : CommandKind::Hold;
       command.ms = *ms;
+      // A late wake-up moves the clock on; one of no time says nothing.
+      if (command.kind == CommandKind::Hold && command.ms == 0) {
+        return Fail("hold takes at least 1 millisecond");
+      }
     } else if (word == "click") {
       const std::vector<std::string> parts =
           args.size() == 1 ? SplitDotted(args[0], 2) : std::vector<std::string>{};
@@ -207,11 +215,11 @@ class LineParser {
       command.kind = CommandKind::Click;
       command.form = parts[0];
       command.control = parts[1];
-    } else if (word == "close") {
+    } else if (word == "close" || word == "raise") {
       if (args.size() != 1) {
-        return Fail("close takes one FORM");
+        return Fail(std::string(word) + " takes one FORM");
       }
-      command.kind = CommandKind::Close;
+      command.kind = word == "close" ? CommandKind::Close : CommandKind::Raise;
       command.form = args[0];
     } else if (word == "ok" || word == "dump") {
       if (!args.empty()) {
@@ -249,6 +257,21 @@ class LineParser {
     script_.commands.push_back(std::move(command));
   }
 
+  // game VERSION START: the header of a recorded game, on line 1 only.
+  void ParseHeader(const std::vector<std::string_view>& args) {
+    if (line_ != 1) {
+      return Fail("game is only allowed on line 1");
+    }
+    if (args.size() != 2) {
+      return Fail("game takes a VERSION and a START");
+    }
+    std::string problem;
+    script_.header = ParseGameHeader(args[0], args[1], kVersion, problem);
+    if (!script_.header) {
+      Fail(std::move(problem));
+    }
+  }
+
   void Fail(std::string reason) { script_.problems.push_back({line_, std::move(reason)}); }
 
   Script& script_;
@@ -268,14 +291,14 @@ vcl::TForm* FindForm(const std::vector<std::unique_ptr<vcl::TForm>>& forms, std:
 std::optional<std::string> Resolve(Command& command,
                                    const std::vector<std::unique_ptr<vcl::TForm>>& forms) {
   if (command.kind != CommandKind::Click && command.kind != CommandKind::Close &&
-      command.kind != CommandKind::Set) {
+      command.kind != CommandKind::Raise && command.kind != CommandKind::Set) {
     return std::nullopt;
   }
   command.window = FindForm(forms, command.form);
   if (command.window == nullptr) {
     return "unknown window " + Quoted(command.form);
   }
-  if (command.kind == CommandKind::Close) {
+  if (command.kind == CommandKind::Close || command.kind == CommandKind::Raise) {
     return std::nullopt;
   }
   command.component = command.window->FindComponent(command.control);

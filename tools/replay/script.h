@@ -11,13 +11,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/replay/header.h"
 #include "vcl/component_class.h"
 #include "vcl/form.h"
 #include "vcl/timer_queue.h"
 
 namespace veltora::replay {
 
-enum class CommandKind { Wait, Click, Close, Ok, Set, Dump };
+enum class CommandKind { Wait, Hold, Click, Close, Ok, Raise, Set, Dump };
 
 // Script lines are numbered from 1, without limit.
 using LineNumber = std::int64_t;
@@ -28,9 +29,9 @@ inline constexpr std::size_t kMaxLineBytes = 65536;
 struct Command {
   CommandKind kind = CommandKind::Dump;
   LineNumber line = 0;
-  vcl::Millis ms = 0;  // wait
+  vcl::Millis ms = 0;  // wait, hold
 
-  // As written: FORM (click, close, set), CONTROL (click, set), PROP and VALUE (set).
+  // As written: FORM (click, close, raise, set), CONTROL (click, set), PROP and VALUE (set).
   std::string form;
   std::string control;
   std::string property;
@@ -62,7 +63,8 @@ struct Script {
   std::vector<Step> steps;
   // The index of the step at which the line numbers pass each multiple of 2^32, in order.
   std::vector<std::size_t> lineWraps;
-  std::vector<Problem> problems;  // in line order
+  std::vector<Problem> problems;     // in line order
+  std::optional<GameHeader> header;  // line 1 of a recorded game
 
   // Appends a step; lines come in increasing order.
   void AddStep(std::uint32_t command, LineNumber line);

@@ -17,22 +17,29 @@
 namespace veltora::replay {
 
 const char kUsage[] =
-    "Usage: veltora-replay [--start YYYY-MM-DDTHH:MM:SS] [--pictures DIR] [SCRIPT | -]\n"
+    "Usage: veltora-replay [--start YYYY-MM-DDTHH:MM:SS] [--pictures DIR | --runs] [SCRIPT | -]\n"
     "Runs VELTORA without windows on a virtual clock, driven by the commands of SCRIPT\n"
     "(standard input when it is - or missing), and prints the state dumps it asks for.\n"
     "\n"
-    "  --start YYYY-MM-DDTHH:MM:SS  the local date and time at virtual time 0 (default: now)\n"
+    "  --start YYYY-MM-DDTHH:MM:SS  the local date and time at virtual time 0 (default: the\n"
+    "                               start on the script's game line, or now)\n"
     "  --pictures DIR               also save each shown window (and an open message box)\n"
     "                               as drawn on screen, at every dump, as DIR/NNNN-FORM.png\n"
     "                               (and DIR/NNNN-box.png); standard output stays the same\n"
+    "  --runs                       print one line per finished run of a recorded game,\n"
+    "                               N DISTANCE YYYY-MM-DDTHH:MM:SS[ centre], and no dumps\n"
     "  --help                       show this text and exit\n"
     "  --version                    show the version and exit\n"
     "\n"
     "Commands, one a line; blank lines and lines starting with # are skipped:\n"
+    "  game VERSION START           line 1 of a recorded game: its version and start\n"
     "  wait MS                      move the clock on MS milliseconds, firing the ticks due\n"
+    "  hold MS                      move the clock on MS milliseconds firing nothing (a late\n"
+    "                               wake-up); the next wait fires what is overdue\n"
     "  click FORM.BUTTON            click a button of a shown window\n"
     "  close FORM                   the close box of a window; Form1 ends the program\n"
     "  ok                           close the open message box\n"
+    "  raise FORM                   bring a shown window to the front without a click\n"
     "  set FORM.CONTROL.PROP VALUE  write one property, in the notation of the dump\n"
     "  dump                         print the state of every window\n"
     "\n"
@@ -40,27 +47,6 @@ const char kUsage[] =
     "2 for a bad command line or script (nothing is run), 1 for any other failure.\n";
 
 namespace {
-
-bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// The digits text[from, from + count) as a number, or -1.
-int Field(std::string_view text, std::size_t from, std::size_t count) {
-  int value = 0;
-  for (std::size_t i = from; i < from + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') {
-      return -1;
-    }
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
 
 // Cuts what is read into lines for the parser; a line may come in many pieces. Of a line
 // longer than a script line may be it holds no more than kMaxLineBytes and a CR.
@@ -255,10 +241,11 @@ struct RunBackend {
 };
 
 // With --pictures the backend that also draws, otherwise the plain headless one; either
-// starts its clock at --start, or now.
-RunBackend MakeRunBackend(const Options& options, const MakePictureBackend& makePictures,
-                          std::ostream& err) {
-  const vcl::TDateTime start = options.start.value_or(vcl::SystemNow());
+// starts its clock at --start, or the start of the script's game line, or now.
+RunBackend MakeRunBackend(const Options& options, const Script& script,
+                          const MakePictureBackend& makePictures, std::ostream& err) {
+  const vcl::TDateTime start =
+      options.start ? *options.start : (script.header ? script.header->instant : vcl::SystemNow());
   std::unique_ptr<PictureBackend> pictures;
   if (options.pictures) {
     pictures = makePictures(start, *options.pictures, err);
@@ -276,9 +263,11 @@ class ScriptRun {
  public:
   // `pictures`, when set, is the backend itself, and draws at every dump.
   ScriptRun(Script script, std::unique_ptr<vcl::headless::HeadlessBackend> backend,
-            PictureBackend* pictures, std::ostream& out, std::ostream& err, RunLimits limits)
+            PictureBackend* pictures, std::ostream& out, std::ostream& err, RunLimits limits,
+            RunsRequest* runs)
       : script_(std::move(script)),
         limits_(limits),
+        runs_(runs),
         out_(out),
         err_(err),
         backend_(std::move(backend)),
@@ -329,7 +318,15 @@ class ScriptRun {
       if (pictures_ != nullptr) {
         runner.onDump = [this] { pictures_->TakePictures(); };
       }
+      std::optional<RunFinder> finder;
+      if (runs_ != nullptr) {
+        runner.printDumps = false;
+        finder.emplace(runner, *runs_);
+      }
       runner.Run();
+      if (runs_ != nullptr) {
+        runs_->timerEvents = runner.TimerEvents();
+      }
       status_ = StatusOf(runner.Result());
       // Reported once the program has ended.
       outputError_ = runner.OutputError();
@@ -341,6 +338,7 @@ class ScriptRun {
 
   Script script_;
   RunLimits limits_;
+  RunsRequest* runs_;  // with --runs: the finished runs instead of the dumps
   std::ostream& out_;
   std::ostream& err_;
   std::unique_ptr<vcl::headless::HeadlessBackend> backend_;
@@ -352,24 +350,6 @@ class ScriptRun {
 };
 
 }  // namespace
-
-std::optional<vcl::TDateTime> ParseStartTime(std::string_view text) {
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':') {
-    return std::nullopt;
-  }
-  const int year = Field(text, 0, 4);
-  const int month = Field(text, 5, 2);
-  const int day = Field(text, 8, 2);
-  const int hour = Field(text, 11, 2);
-  const int minute = Field(text, 14, 2);
-  const int second = Field(text, 17, 2);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-      hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
-    return std::nullopt;
-  }
-  return vcl::EncodeLocalDateTime(year, month, day, hour, minute, second);
-}
 
 std::variant<Options, std::string> ParseCommandLine(std::span<const std::string> args) {
   Options options;
@@ -387,6 +367,8 @@ std::variant<Options, std::string> ParseCommandLine(std::span<const std::string>
         return Quoted(args[i]) +
                " is not a date and time from 0001-01-01T00:00:00 to 9999-12-31T23:59:59";
       }
+    } else if (arg == "--runs") {
+      options.runs = true;
     } else if (arg == "--pictures") {
       if (i + 1 == args.size()) {
         return std::string("--pictures needs a folder");
@@ -401,6 +383,9 @@ std::variant<Options, std::string> ParseCommandLine(std::span<const std::string>
       haveScript = true;
     }
   }
+  if (options.runs && options.pictures) {
+    return std::string("--runs and --pictures do not go together");
+  }
   return options;
 }
 
@@ -414,7 +399,7 @@ namespace {
 
 int RunToolUnguarded(std::span<const std::string> args, std::istream& in, std::ostream& out,
                      std::ostream& err, const StartUp& startUp,
-                     const MakePictureBackend& makePictures, RunLimits limits) {
+                     const MakePictureBackend& makePictures, RunLimits limits, RunsRequest* runs) {
   const auto parsed = ParseCommandLine(args);
   if (const auto* reason = std::get_if<std::string>(&parsed)) {
     return BadCommandLine(err, *reason);
@@ -432,9 +417,25 @@ int RunToolUnguarded(std::span<const std::string> args, std::istream& in, std::o
     err << "veltora-replay: " << problem << '\n';
     return 2;
   }
-  RunBackend backend = MakeRunBackend(options, makePictures, err);
+  // --runs prints each finished run as it ends, for whoever else hears of it too.
+  RunsRequest ownRuns;
+  RunsRequest* const request = options.runs ? (runs != nullptr ? runs : &ownRuns) : nullptr;
+  std::function<void(const FinishedRun&)> heard;
+  if (request != nullptr) {
+    heard = std::move(request->onRun);
+    request->onRun = [&out, &heard](const FinishedRun& run) {
+      out << RunLine(run);
+      if (heard) {
+        heard(run);
+      }
+    };
+    if (script.header) {
+      request->header = script.header->start;
+    }
+  }
+  RunBackend backend = MakeRunBackend(options, script, makePictures, err);
   return ScriptRun(std::move(script), std::move(backend.backend), backend.pictures, out, err,
-                   limits)
+                   limits, request)
       .Run(startUp);
 }
 
@@ -442,9 +443,9 @@ int RunToolUnguarded(std::span<const std::string> args, std::istream& in, std::o
 
 int RunTool(std::span<const std::string> args, std::istream& in, std::ostream& out,
             std::ostream& err, const StartUp& startUp, const MakePictureBackend& makePictures,
-            RunLimits limits) {
+            RunLimits limits, RunsRequest* runs) {
   try {
-    return RunToolUnguarded(args, in, out, err, startUp, makePictures, limits);
+    return RunToolUnguarded(args, in, out, err, startUp, makePictures, limits, runs);
   } catch (const std::exception& e) {
     out.flush();
     return ToolFailed(err, e);

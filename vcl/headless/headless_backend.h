@@ -19,6 +19,7 @@ class HeadlessBackend : public Backend {
 
   Clock& TimerClock() override { return clock_; }
   TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }
+  TDateTime StartClock() override { return start_; }
   // The last virtual millisecond: Now() then is the last millisecond of 9999-12-31, local time.
   Millis ClockEnd() const;
 

@@ -260,6 +260,10 @@ void QtBackend::FormCreated(TForm& form) {
   }
   auto* window = new FormWindow(form, owner, repaints_, [this](TForm& activated) {
     if (Application != nullptr && Application->FrontForm() != &activated) {
+      if (InputListener* input = Application->Input();
+          input != nullptr && activated.Visible && Application->OpenMessageBoxes().empty()) {
+        input->Raised(activated);
+      }
       followingActivation_ = true;
       Application->BringToFront(activated);
       followingActivation_ = false;
@@ -337,7 +341,19 @@ void QtBackend::Wake() {
   TimersChanged();
 }
 
+TDateTime QtBackend::StartClock() {
+  if (!clock_.Started()) {
+    clock_.Start();
+    start_ = SystemNow();
+    // What was armed during start-up counted from the clock's making.
+    armedFor_.reset();
+    TimersChanged();
+  }
+  return start_;
+}
+
 void QtBackend::RunMessageLoop() {
+  StartClock();
   if (!quitRequested_) {
     TimersChanged();
     QApplication::exec();

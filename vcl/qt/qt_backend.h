@@ -36,10 +36,10 @@ class QtBackend : public Backend {
   // REASON".
   QtBackend(int& argc, char** argv);
   ~QtBackend() override;
-  QtBackend(const QtBackend&) = delete;
-  QtBackend& operator=(const QtBackend&) = delete;
 
   Clock& TimerClock() override { return clock_; }
+  TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }
+  TDateTime StartClock() override;
 
   void FormCreated(TForm& form) override;
   void FormShown(TForm& form) override;
@@ -68,6 +68,7 @@ class QtBackend : public Backend {
 
   std::unique_ptr<QApplication> app_;
   SteadyClock clock_;
+  TDateTime start_ = SystemNow();  // LocalNow at the clock's time 0
   std::unique_ptr<PreciseWake> wake_;
   std::optional<Millis> armedFor_;
   std::vector<QPointer<FormWindow>> windows_;

@@ -222,6 +222,9 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (form_ != nullptr && Application != nullptr) {
     TForm* form = form_;
+    if (InputListener* input = Application->Input()) {
+      input->CloseBox(*form);
+    }
     Application->Dispatch([form] { form->Close(); });
   }
 }

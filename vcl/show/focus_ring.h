@@ -20,6 +20,6 @@ struct FocusRing {
 
 // The desktop style's highlight blue (clHighlight's), two pixels, just inside the button's
 // own frame.
-inline constexpr FocusRing kFocusRing{0x308CC6, 2, 2, RingLine::Solid};
+inline constexpr FocusRing kFocusRing{RgbOf(clHighlight), 2, 2, RingLine::Solid};
 
 }  // namespace vcl::show

@@ -39,19 +39,4 @@ int PixelSizeFor(int points) {
   return pixels > kMaxPixelSize ? kMaxPixelSize : static_cast<int>(pixels);
 }
 
-Rgb RgbOf(TColor color) {
-  if (IsSystemColor(color)) {
-    switch (SystemColorOf(color)) {
-      case SystemColor::ButtonFace:
-        return 0xEFEFEF;
-      case SystemColor::WindowText:
-        return 0x000000;
-      case SystemColor::Highlight:
-        return 0x308CC6;
-    }
-    return 0xEFEFEF;  // the window's colour
-  }
-  return (vcl::RedOf(color) << 16) | (vcl::GreenOf(color) << 8) | vcl::BlueOf(color);
-}
-
 }  // namespace vcl::show

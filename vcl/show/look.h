@@ -43,7 +43,20 @@ using Rgb = std::uint32_t;
 
 // A colour as shown: a plain one as it is, a system colour from the one palette of the game
 // (that of the desktop front end's style, which the page shows too).
-Rgb RgbOf(TColor color);
+constexpr Rgb RgbOf(TColor color) {
+  if (IsSystemColor(color)) {
+    switch (SystemColorOf(color)) {
+      case SystemColor::ButtonFace:
+        return 0xEFEFEF;
+      case SystemColor::WindowText:
+        return 0x000000;
+      case SystemColor::Highlight:
+        return 0x308CC6;
+    }
+    return 0xEFEFEF;  // the window's colour
+  }
+  return (vcl::RedOf(color) << 16) | (vcl::GreenOf(color) << 8) | vcl::BlueOf(color);
+}
 
 // The raised one-pixel bevel of a panel: light on the top and left edges, shadow on the
 // bottom and right ones.

@@ -235,7 +235,12 @@ int PositionOf(const TForm& form) {
 BrowserClock::BrowserClock() : origin_(emscripten_get_now()) {}
 
 double BrowserClock::PreciseNow() const {
-  return emscripten_get_now() - origin_;
+  return started_ ? emscripten_get_now() - origin_ : 0.0;
+}
+
+void BrowserClock::Start() {
+  origin_ = emscripten_get_now();
+  started_ = true;
 }
 
 Millis BrowserClock::Now() const {
@@ -310,7 +315,16 @@ void WebBackend::FormRaised(TForm& form) {
   veltora_page_raise_window(IdOf(form));
 }
 
+TDateTime WebBackend::StartClock() {
+  if (!clock_.Started()) {
+    clock_.Start();
+    start_ = SystemNow();
+  }
+  return start_;
+}
+
 void WebBackend::RunMessageLoop() {
+  StartClock();
   while (!quitRequested_) {
     RunOnce(0);
   }
@@ -391,12 +405,19 @@ bool WebBackend::HandleInput(int box) {
         break;
       case page::InputKind::CloseBox:
         if (auto* form = dynamic_cast<TForm*>(component)) {
+          if (InputListener* listener = Application->Input()) {
+            listener->CloseBox(*form);
+          }
           Application->Dispatch([form] { form->Close(); });
         }
         break;
       case page::InputKind::Activated:
         if (auto* form = dynamic_cast<TForm*>(component);
             form != nullptr && Application->FrontForm() != form) {
+          if (InputListener* listener = Application->Input();
+              listener != nullptr && form->Visible) {
+            listener->Raised(*form);
+          }
           Application->BringToFront(*form);
         }
         break;

@@ -19,7 +19,8 @@ class TPanel;
 
 namespace vcl::web {
 
-// performance.now(), in milliseconds since the clock was made.
+// performance.now(), in milliseconds since Start: 0 until then, so that start-up happens
+// at time 0, as on the virtual clock.
 class BrowserClock : public Clock {
  public:
   BrowserClock();
@@ -27,9 +28,12 @@ class BrowserClock : public Clock {
   void AdvanceTo(Millis) override {}
   // The same time with its fraction of a millisecond.
   double PreciseNow() const;
+  void Start();
+  bool Started() const { return started_; }
 
  private:
   double origin_;
+  bool started_ = false;
 };
 
 // The measuring hook: tells the page how late each timer tick fires, in milliseconds.
@@ -49,10 +53,10 @@ class WebBackend : public Backend {
   // page); normal play sets no hook on the timer queue.
   explicit WebBackend(bool reportTickLateness = false);
   ~WebBackend() override;
-  WebBackend(const WebBackend&) = delete;
-  WebBackend& operator=(const WebBackend&) = delete;
 
   Clock& TimerClock() override { return clock_; }
+  TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }
+  TDateTime StartClock() override;
 
   void FormCreated(TForm& form) override;
   void FormShown(TForm& form) override;
@@ -81,6 +85,7 @@ class WebBackend : public Backend {
   TComponent* ComponentOf(int id) const;
 
   BrowserClock clock_;
+  TDateTime start_ = SystemNow();  // LocalNow at the clock's time 0
   std::unique_ptr<TickLatenessReporter> latenessReporter_;
   std::vector<TComponent*> components_;  // by id - 1
   int openBoxes_ = 0;

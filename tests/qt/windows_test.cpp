@@ -556,13 +556,16 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
             owner = box.parentWidget();
             transientFor = box.windowHandle()->transientParent();
             width = box.width();
-            ok = box.button(QMessageBox::Ok)->grab().toImage();
             open = Application->OpenMessageBoxes();
           } else if (index != lastIndex) {
             lastIndex = index;
             ++changes;
           }
-          return changes >= 2;
+          // Once the box has the focus (a busy machine may give it a moment later).
+          if (ok.isNull() && box.button(QMessageBox::Ok)->hasFocus()) {
+            ok = box.button(QMessageBox::Ok)->grab().toImage();
+          }
+          return changes >= 2 && !ok.isNull();
         },
         10000);
     ShowMessage("終了！");

@@ -28,16 +28,21 @@ if ! (cd "$work/veltora" &&
   exit 1
 fi
 deb=$work/veltora_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || { echo "FAIL: no $(basename "$deb")" >&2; exit 1; }
+board_deb=$work/veltora-board_${version}_$(dpkg --print-architecture).deb
+for package in "$deb" "$board_deb"; do
+  [ -f "$package" ] || { echo "FAIL: no $(basename "$package")" >&2; exit 1; }
+done
 
-echo "-- lintian $(basename "$deb")"
-# Informational (I:) and overridden (O:) tags are shown too, for a reader to judge; the
-# overrides' reasons are in debian/veltora.lintian-overrides.
-lintian --display-info --show-overrides "$deb" >"$work/lintian.txt" 2>&1 || true
-grep -v '^N:\|root privileges' "$work/lintian.txt" || true
-if grep -q '^[EW]: ' "$work/lintian.txt"; then
-  fail "lintian reports errors or warnings"
-fi
+for package in "$deb" "$board_deb"; do
+  echo "-- lintian $(basename "$package")"
+  # Informational (I:) and overridden (O:) tags are shown too, for a reader to judge; the
+  # overrides' reasons are in debian/*.lintian-overrides.
+  lintian --display-info --show-overrides "$package" >"$work/lintian.txt" 2>&1 || true
+  grep -v '^N:\|root privileges' "$work/lintian.txt" || true
+  if grep -q '^[EW]: ' "$work/lintian.txt"; then
+    fail "lintian reports errors or warnings on $(basename "$package")"
+  fi
+done
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
@@ -151,7 +156,57 @@ if [ -s "$work/xvfb.txt" ]; then
   cat "$work/xvfb.txt" >&2
 fi
 
+# The board's package: its files, its program, its unit as the brief for running it says.
+board_root=$work/board-root
+dpkg-deb -x "$board_deb" "$board_root"
+echo "-- the board's files"
+(cd "$board_root" && find . -type f -printf '/%P\n' | sort) | tee "$work/board-files.txt"
+board_expected=(
+  /usr/bin/veltora-board
+  /lib/systemd/system/veltora-board.service
+  /usr/share/man/man1/veltora-board.1.gz
+  /usr/share/doc/veltora-board/copyright
+  /usr/share/doc/veltora-board/changelog.Debian.gz
+  /usr/share/lintian/overrides/veltora-board
+)
+if ! diff <(printf '%s\n' "${board_expected[@]}" | sort) "$work/board-files.txt" \
+  >"$work/board-files.diff"; then
+  fail "the board package's files differ from the list (< missing, > unexpected):"
+  grep '^[<>]' "$work/board-files.diff" >&2 || true
+fi
+got=$(cd / && "$board_root/usr/bin/veltora-board" --version) || fail "veltora-board --version"
+[ "$got" = "veltora-board (VELTORA) 1.0.0.0" ] || fail "veltora-board --version said '$got'"
+unit=$board_root/lib/systemd/system/veltora-board.service
+for setting in DynamicUser=yes ProtectSystem=strict StateDirectory=veltora-board \
+  LoadCredential=token:/etc/veltora-board/token; do
+  grep -qx "$setting" "$unit" || fail "the unit lacks $setting"
+done
+if command -v systemd-analyze >/dev/null; then
+  # The unit's words as systemd reads them, its program found in the unpacked root.
+  sed "s|/usr/bin/veltora-board|$board_root/usr/bin/veltora-board|" "$unit" \
+    >"$work/veltora-board.service"
+  systemd-analyze verify --man=no "$work/veltora-board.service" >"$work/unit.txt" 2>&1 ||
+    { cat "$work/unit.txt" >&2; fail "systemd-analyze verify"; }
+fi
+# The installed program serves, on a free port, from a database of its own.
+board_db=$(mktemp -d -p "$work")
+(cd / && exec "$board_root/usr/bin/veltora-board" --db "$board_db/board.sqlite" \
+  --listen 127.0.0.1:0 --workers 1 >"$work/board.out" 2>"$work/board.err") &
+board_pid=$!
+for _ in $(seq 100); do grep -q 'listening on' "$work/board.out" && break; sleep 0.1; done
+board_port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$work/board.out")
+if [ -z "$board_port" ]; then
+  fail "the installed board did not start: $(cat "$work/board.err")"
+else
+  got=$(python3 -c 'import sys, urllib.request
+print(urllib.request.urlopen("http://127.0.0.1:" + sys.argv[1] + "/best").read().decode())' \
+    "$board_port") || fail "the installed board did not answer"
+  [ "$got" = "[]" ] || fail "the installed board's empty table said '$got'"
+fi
+kill "$board_pid" 2>/dev/null || true
+wait "$board_pid" || fail "the installed board did not end cleanly on SIGTERM"
+
 if [ "$failures" -ne 0 ]; then
   exit 1
 fi
-echo "the package $(basename "$deb") is as expected"
+echo "the packages $(basename "$deb") and $(basename "$board_deb") are as expected"

@@ -2,11 +2,13 @@
 # Installs a build into a temporary prefix and checks what lands there: every file the
 # desktop needs, entry and metainfo valid and pointing at each other, icons of the right
 # sizes, man pages, and the installed programs answering --version without a display.
-# usage: check_install.sh BUILD_DIR APP_ID VERSION
+# usage: check_install.sh BUILD_DIR APP_ID VERSION [BOARD]
+# BOARD: ON when the build makes the leaderboard server, which goes to bin/ beside the game's.
 set -euo pipefail
 build=$1
 id=$2
 version=$3
+board=${4:-OFF}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 failures=0
@@ -35,6 +37,9 @@ expected=(
 for side in 16 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${side}x${side}/apps/$id.png")
 done
+if [ "$board" = ON ]; then
+  expected+=(bin/veltora-board share/man/man1/veltora-board.1)
+fi
 actual=$(cd "$prefix" && find . -type f -printf '%P\n' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 if [ "$actual" != "$wanted" ]; then
@@ -74,6 +79,10 @@ got=$(run_installed "$prefix/$bindir/veltora" --version) || fail "veltora --vers
 [ "$got" = "VELTORA $version" ] || fail "veltora --version said '$got'"
 run_installed "$prefix/$bindir/veltora" --help | grep -q '^Usage: veltora' ||
   fail "veltora --help gives no usage"
+if [ "$board" = ON ]; then
+  got=$(run_installed "$prefix/bin/veltora-board" --version) || fail "veltora-board --version failed"
+  [ "$got" = "veltora-board (VELTORA) $version" ] || fail "veltora-board --version said '$got'"
+fi
 got=$(run_installed "$prefix/$bindir/veltora-replay" --version) ||
   fail "veltora-replay --version failed"
 [ "$got" = "veltora-replay (VELTORA) $version" ] || fail "veltora-replay --version said '$got'"

@@ -385,6 +385,55 @@ class Recording(unittest.TestCase):
         self.assertEqual(chromium.console_errors(), [])
 
 
+class KeptGames(unittest.TestCase):
+    """The page keeps each game in IndexedDB as the desktop keeps its files: a run is there
+    after a reload, word for word what was recorded; a game file comes in by upload under the
+    next free name its header gives, and what is not a whole recorded game is refused."""
+
+    def games(self):
+        return run_async_js("veltora.games.list().then(done);")
+
+    def add(self, text):
+        return run_async_js("veltora.games.add(arguments[0])"
+                            ".then(done, (error) => done('refused: ' + error.message));", text)
+
+    def test_a_run_is_kept_across_a_reload_and_a_game_file_comes_in_by_upload(self):
+        open_page()
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+        click("frmMain.btnstart")
+        # Nobody steers: the first "×" in the left lane ends the run.
+        wait_until(open_box_text, timeout=20, what="the end-of-run box")
+        chromium.driver.find_element("css selector", ".box .box-ok").click()
+        wait_until(lambda: window_state("frmkiroku")["shown"], what="the record window")
+        run_async_js("veltora.games.written().then(() => done(true));")
+        recording = run_js("return veltora.recording;")
+        name = run_js("return veltora.games.current();")
+
+        # The reloaded page's game is kept from its header on, beside the first.
+        open_page()
+        run_async_js("veltora.games.written().then(() => done(true));")
+        after = self.games()
+        self.assertIn(name, after)
+        self.assertIn(run_js("return veltora.games.current();"), after)
+        self.assertNotEqual(run_js("return veltora.games.current();"), name)
+        stem = re.match(r"^(\d{8}-\d{6}-\d{3})(-\d+)?\.game$", name)
+        self.assertIsNotNone(stem, name)
+        kept = run_async_js("veltora.games.text(arguments[0]).then(done);", name)
+        self.assertEqual(kept, recording)
+        runs = subprocess.run([OPTIONS.replay, "--runs", "-"], input=kept.encode(),
+                              capture_output=True, timeout=60)
+        self.assertEqual((runs.returncode, len(runs.stdout.splitlines())), (0, 1), runs)
+
+        added = self.add(kept)
+        self.assertTrue(added.startswith(stem.group(1) + "-") and added not in after, added)
+        self.assertEqual(run_async_js("veltora.games.text(arguments[0]).then(done);", added), kept)
+        for refused in ["not a game\n", "# game 1.0.0.0\n", kept.rstrip("\n"), ""]:
+            self.assertEqual(self.add(refused), "refused: not a recorded game", refused[:40])
+        self.assertEqual(sorted(self.games()), sorted(after + [added]))
+        self.assertEqual(chromium.console_errors(), [])
+
+
 class PlayingTheGame(unittest.TestCase):
     def setUp(self):
         open_page()
@@ -770,9 +819,8 @@ class Focus(unittest.TestCase):
     """As on the desktop: the front window has the focus, Tab goes round its controls only,
     the focused button wears the ring, and no panel scrolls to show a control."""
 
-    # The ring (page.css): the highlight's darker shade on the edge, the highlight inside it.
-    RING_EDGE = (0x26, 0x70, 0x9E)
-    RING_INSIDE = (0x30, 0x8C, 0xC6)
+    # The ring (page.css): two pixels of the highlight, two pixels inside the button's edge.
+    RING = (0x30, 0x8C, 0xC6)
 
     def setUp(self):
         open_page()
@@ -800,11 +848,15 @@ class Focus(unittest.TestCase):
         self.assertEqual(focused(), controls[-1])
         self.assertNothingScrolled()
 
-        # The ring, on the keyboard's focus: both of its lines on the button's left edge.
+        # The ring on the focused button's left edge, and on no other button.
         left, top, _, height = rect_of(focused())
         shot = chromium.screenshot()
-        self.assertEqual(shot.getpixel((left, top + height // 2)), self.RING_EDGE)
-        self.assertEqual(shot.getpixel((left + 1, top + height // 2)), self.RING_INSIDE)
+        row = [shot.getpixel((left + x, top + height // 2)) for x in range(6)]
+        self.assertEqual([colour == self.RING for colour in row],
+                         [False, False, True, True, False, False], row)
+        for control in controls[:-1]:
+            left, top, _, height = rect_of(control)
+            self.assertNotEqual(shot.getpixel((left + 2, top + height // 2)), self.RING, control)
 
         # A box takes the focus, and Tab stays on its one button; after it the record window
         # has it, and back on the race window the control it had before.
@@ -823,12 +875,14 @@ class Focus(unittest.TestCase):
         self.assertEqual(focused(), before_the_run)
         self.assertNothingScrolled()
 
-    def test_a_window_without_controls_to_focus_takes_the_focus_itself(self):
-        # Hidden buttons are not focused: the title behind the race window never keeps it.
+    def test_the_window_behind_never_keeps_the_focus_and_a_click_shows_the_ring_too(self):
+        # The title's button, clicked, stays behind the race window: the focus does not.
         click("Form1.Button1")
         wait_until(lambda: window_state("frmMain")["front"], what="the race window")
         self.assertEqual(run_js("return document.activeElement.closest('.window').dataset.name;"),
                          "frmMain")
+        left, top, _, height = rect_of(focused())
+        self.assertEqual(chromium.screenshot().getpixel((left + 2, top + height // 2)), self.RING)
         for _ in range(6):
             press(Keys.TAB)
             self.assertEqual(run_js(

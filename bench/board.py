@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""The board's throughput on loopback (not a test: figures to read).
+
+1. The anchor: the same recorded ten-minute game replayed by ReplayRuns alone, on one core.
+2. For SQLite and PostgreSQL (the anchor measured again just before each), and for 1, 2 and 4 cores (the board and its workers pinned to
+   them with taskset, one worker a core): distinct ten-minute games sent as fast as the board
+   answers (games verified and stored a second, a core), then at half that rate (the answer's
+   median, p99 and worst).
+3. Two boards on one PostgreSQL: 10 000 concurrent submissions, a third of them duplicates;
+   every acknowledged game stored once, and the table the same as one board's.
+
+usage: bench/board.py --build build-test [--seconds 5] [--cores 1,2,4]
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "board"))
+from board_harness import HEADER, Board, Postgres  # noqa: E402
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+
+
+def ten_minute_game():
+    """The long game of tests/forms (a 70 s run that ends at 2065), then a centre-star run
+    that nothing ends, to ten minutes; the load generator adds a last wait and the close."""
+    lines = [line for line in open(os.path.join(ROOT, "tests/forms/scripts/long_game.txt"))
+             .read().splitlines()
+             if line.strip() and line.split()[0] in ("wait", "click", "ok", "close")]
+    played = sum(int(line.split()[1]) for line in lines if line.startswith("wait"))
+    return (HEADER + "\n".join(lines) + "\nclick frmMain.btnstart\n" +
+            "click frmMain.Button2\n" * 8 + f"wait {600000 - played - 1000}\n")
+
+
+def run(cmd, cpus=None):
+    if cpus:
+        cmd = ["taskset", "-c", cpus] + cmd
+    return json.loads(subprocess.run(cmd, check=True, capture_output=True, text=True).stdout)
+
+
+def load(build, ports, game_file, requests, connections, rate=0, distinct=0, first=0):
+    cmd = [os.path.join(build, "bench/veltora-board-load"), "--game", game_file,
+           "--requests", str(requests), "--connections", str(connections), "--rate", str(rate),
+           "--distinct", str(distinct), "--first", str(first)]
+    for port in ports:
+        cmd += ["--port", str(port)]
+    return run(cmd)
+
+
+def cpu_list(cores):
+    # The last cores of the machine, away from where most other work starts.
+    total = os.cpu_count()
+    return ",".join(str(total - 1 - i) for i in range(cores))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build-test")
+    parser.add_argument("--seconds", type=float, default=5)
+    parser.add_argument("--cores", default="1,2,4", help="empty: only the two boards")
+    parser.add_argument("--concurrent", type=int, default=10000)
+    args = parser.parse_args()
+    board_program = os.path.join(args.build, "tools/board/veltora-board")
+    folder = tempfile.mkdtemp(prefix="veltora-board-bench-")
+    game_file = os.path.join(folder, "ten-minutes.txt")
+    with open(game_file, "w") as f:
+        f.write(ten_minute_game())
+
+    anchor = run([os.path.join(args.build, "bench/veltora-board-anchor"), game_file,
+                  str(args.seconds)], cpus=cpu_list(1))
+    per_core = anchor["games_per_second"]
+    print(f"anchor: ReplayRuns alone, one core: {per_core:.0f} ten-minute games/s "
+          f"({anchor['timer_events']} timer events each)", flush=True)
+
+    pg = Postgres()
+    first = 0
+    try:
+        for label, make_db in (("SQLite", lambda n: os.path.join(folder, f"{n}.sqlite")),
+                               ("PostgreSQL", lambda n: pg.create(n))):
+            for cores in [int(c) for c in args.cores.split(",") if c]:
+                # The anchor again, on these cores, just before: the machine's load moves.
+                per_core = run([os.path.join(args.build, "bench/veltora-board-anchor"), game_file,
+                                str(args.seconds / 2)], cpus=cpu_list(1))["games_per_second"]
+                db = make_db(f"b{label.lower()}{cores}")
+                board = Board(board_program, db, workers=cores, threads=str(4 * cores + 4),
+                              cpus=cpu_list(cores))
+                try:
+                    n = int(per_core * cores * args.seconds)
+                    full = load(args.build, [board.port], game_file, n, 4 * cores, first=first)
+                    first += n
+                    rate = full["per_second"] / cores
+                    half = load(args.build, [board.port], game_file, int(n / 2),
+                                4 * cores, rate=full["per_second"] / 2, first=first)
+                    first += n
+                finally:
+                    board.stop()
+                print(f"{label}, {cores} core(s): {rate:.0f} games/s a core "
+                      f"({100 * rate / per_core:.0f} % of the anchor's {per_core:.0f} just before), statuses {full['status']}; "
+                      f"at half that load: median {half['median_ms']:.1f} ms, "
+                      f"p99 {half['p99_ms']:.1f} ms, worst {half['worst_ms']:.1f} ms, "
+                      f"statuses {half['status']}", flush=True)
+
+        # Two boards, one database, many submissions at once, a third of them duplicates.
+        shared = pg.create("shared")
+        boards = [Board(board_program, shared, workers=2), Board(board_program, shared, workers=2)]
+        try:
+            distinct = args.concurrent * 2 // 3
+            got = load(args.build, [b.port for b in boards], game_file, args.concurrent, 64,
+                       distinct=distinct, first=10_000_000)
+        finally:
+            for b in boards:
+                b.stop()
+        single = pg.create("single")
+        board = Board(board_program, single, workers=4)
+        try:
+            alone = load(args.build, [board.port], game_file, args.concurrent, 64,
+                         distinct=distinct, first=10_000_000)
+        finally:
+            board.stop()
+        ids = got.get("ids", {})
+        one_each = all(len(set(v)) == 1 for v in ids.values())
+        acknowledged = sum(len(v) for v in ids.values())
+
+        def table(db):
+            return subprocess.run(
+                ["psql", db, "-At", "-c",
+                 "SELECT g.file, r.number, r.distance, 1 + (SELECT count(*) FROM runs o WHERE "
+                 "o.centre = r.centre AND o.distance > r.distance) FROM runs r JOIN games g ON "
+                 "g.id = r.game_id ORDER BY 1, 2"],
+                check=True, capture_output=True, text=True).stdout
+        count = subprocess.run(["psql", shared, "-At", "-c", "SELECT count(*) FROM games"],
+                               check=True, capture_output=True, text=True).stdout.strip()
+        same = table(shared) == table(single)
+        print(f"two boards, one PostgreSQL: {args.concurrent} submissions of {distinct} games "
+              f"in {got['seconds']:.1f} s, statuses {got['status']}; {acknowledged} acknowledged, "
+              f"{len(ids)} games, each one entry: {one_each}; {count} stored; "
+              f"ranks as one board's ({alone['status']}): {same}", flush=True)
+    finally:
+        pg.stop()
+
+
+if __name__ == "__main__":
+    main()

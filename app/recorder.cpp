@@ -40,12 +40,15 @@ std::string GameHeaderLine(vcl::TDateTime start) {
          "\n";
 }
 
-int PlayRecorded(RecordingSink* sink) {
+int PlayRecorded(RecordingSink* sink, const std::function<void()>& beforeRun) {
   std::optional<Recorder> recorder;
-  const int status = RunGameWith([sink, &recorder] {
+  const int status = RunGameWith([sink, &recorder, &beforeRun] {
     const vcl::TDateTime start = vcl::Application->WindowSystem().StartClock();
     if (sink != nullptr) {
       recorder.emplace(*vcl::Application, *sink, start);
+    }
+    if (beforeRun) {
+      beforeRun();
     }
   });
   if (recorder) {

@@ -3,6 +3,7 @@
 // tool shows exactly what the player saw, late ticks included.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,8 +18,10 @@ namespace veltora {
 std::string GameHeaderLine(vcl::TDateTime start);
 
 // Plays the game from start-up to exit as veltora::RunGame does, its clock started once the
-// windows exist; with a sink, the game is recorded into it. Returns the program's status.
-int PlayRecorded(RecordingSink* sink);
+// windows exist; with a sink, the game is recorded into it. `beforeRun`, when given, is called
+// then, before the message loop starts (the desktop's own keys and windows). Returns the
+// program's status.
+int PlayRecorded(RecordingSink* sink, const std::function<void()>& beforeRun = {});
 
 class Recorder final : public vcl::InputListener, public vcl::TickObserver {
  public:

@@ -59,6 +59,8 @@ TEST(PaceProbe, LogsTheTitlesTicksWithTheirRepaintsItsWindowFrameAndButtons) {
     // The game's time starts once its windows exist, as the message loop would start it.
     probed.StartClock();
     Form1->Show();
+    // The live clock starts with the message loop, which this test runs by hand.
+    backend.StartClock();
     QElapsedTimer running;
     running.start();
     while (running.elapsed() < 1300) {  // the squares' timer ticks every 500 ms

@@ -56,6 +56,7 @@ TApplication::~TApplication() {
     clear();
   }
   zOrder_.clear();
+  outerForms_.clear();
   while (!forms_.empty()) {
     forms_.pop_back();
   }
@@ -118,8 +119,10 @@ void TApplication::HandleException(const std::string& message) {
 }
 
 void TApplication::FormShown(TForm& form) {
-  std::erase(zOrder_, &form);
-  zOrder_.push_back(&form);
+  if (!form.IsOuter()) {
+    std::erase(zOrder_, &form);
+    zOrder_.push_back(&form);
+  }
   backend_.FormShown(form);
 }
 
@@ -137,8 +140,10 @@ void TApplication::BringToFront(TForm& form) {
   if (!form.Visible) {
     return;
   }
-  std::erase(zOrder_, &form);
-  zOrder_.push_back(&form);
+  if (!form.IsOuter()) {
+    std::erase(zOrder_, &form);
+    zOrder_.push_back(&form);
+  }
   backend_.FormRaised(form);
 }
 

@@ -75,6 +75,26 @@ class TApplication : public TComponent {
     AdoptForm(std::move(form));
   }
 
+  // Creates a form beside the program's windows, such as a list the desktop opens: shown by
+  // the backend like any other, but never the main form, never in the window order
+  // (FrontForm) and not one of Forms(), so that the program's own windows behave as without
+  // it. `reference` is set and cleared as by CreateForm.
+  template <class F>
+  void CreateOuterForm(F*& reference) {
+    CheckGuiThread("a form was created");
+    auto form = std::make_unique<F>(this);
+    form->outer_ = true;
+    F* created = form.get();
+    reference = created;
+    formReferences_.emplace_back([&reference, created] {
+      if (reference == created) {
+        reference = nullptr;
+      }
+    });
+    outerForms_.push_back(std::move(form));
+    backend_.FormCreated(*created);
+  }
+
   // Shows the main form and runs the message loop until the program ends.
   void Run();
   void Terminate();
@@ -116,6 +136,11 @@ class TApplication : public TComponent {
   // The player's input goes to `listener` (nullptr: to no one).
   void SetInputListener(InputListener* listener) { inputListener_ = listener; }
   InputListener* Input() const { return inputListener_; }
+  // The listener of input on `form`: none for an outer form, whose input is no part of the
+  // program's (a recording leaves it out).
+  InputListener* InputOn(const TForm* form) const {
+    return form != nullptr && form->IsOuter() ? nullptr : inputListener_;
+  }
 
   // Message boxes: the texts of the open ones, innermost last.
   void RunMessageBox(const std::string& text);
@@ -128,6 +153,7 @@ class TApplication : public TComponent {
   Backend& backend_;
   TimerQueue timers_;
   std::vector<std::unique_ptr<TForm>> forms_;
+  std::vector<std::unique_ptr<TForm>> outerForms_;
   std::vector<std::function<void()>> formReferences_;  // each clears one CreateForm reference
   std::vector<TForm*> zOrder_;                         // back to front
   std::vector<std::string> messageBoxes_;

@@ -24,6 +24,9 @@ TButton::TButton(TForm* form) : TControl(form) {
 TEdit::TEdit(TForm* form) : TControl(form) {
   TabStop = true;
 }
+TListBox::TListBox(TForm* form) : TControl(form) {
+  TabStop = true;
+}
 
 const ComponentClass& TPanel::StaticClass() {
   static const ComponentClass kClass =
@@ -70,6 +73,21 @@ const ComponentClass& TEdit::StaticClass() {
 }
 VCL_REGISTER_CLASS(TEdit)
 
+const ComponentClass& TListBox::StaticClass() {
+  static const ComponentClass kClass =
+      ComponentClass::Define<TListBox>("TListBox", &TControl::StaticClass())
+          .Publish("Items", &TListBox::Items, Shows::Text)
+          // Which line is selected is part of the text the list shows.
+          .Publish("ItemIndex", &TListBox::ItemIndex, Shows::Text)
+          .Publish("Color", &TListBox::Color, Shows::Colour, PropertyUse::NotDumped)
+          .LayoutField("ParentFont", &TListBox::ParentFont)
+          .Event("OnClick", &TListBox::OnClick)
+          .Event("OnDblClick", &TListBox::OnDblClick)
+          .Font();
+  return kClass;
+}
+VCL_REGISTER_CLASS(TListBox)
+
 void TButton::Click() {
   if (Application == nullptr) {
     if (OnClick) {
@@ -79,12 +97,43 @@ void TButton::Click() {
   }
   // One reading of the clock for the whole click, as the recorder writes it down.
   const TimerQueue::InputEvent event(Application->Timers());
-  if (InputListener* input = Application->Input()) {
+  if (InputListener* input = Application->InputOn(OwnerForm())) {
     input->Clicked(*this);
   }
   if (OnClick) {
     Application->Dispatch([this] { OnClick(this); });
   }
+}
+
+namespace {
+
+void RunEvent(const TNotifyEvent& event, TObject* sender) {
+  if (!event) {
+    return;
+  }
+  if (Application != nullptr) {
+    Application->Dispatch([&event, sender] { event(sender); });
+  } else {
+    event(sender);
+  }
+}
+
+}  // namespace
+
+void TListBox::Select(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= Items.get().size()) {
+    return;
+  }
+  ItemIndex = index;
+  RunEvent(OnClick, this);
+}
+
+void TListBox::Activate(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= Items.get().size()) {
+    return;
+  }
+  ItemIndex = index;
+  RunEvent(OnDblClick, this);
 }
 
 }  // namespace vcl

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "vcl/component.h"
+#include "vcl/property_traits.h"
 
 namespace vcl {
 
@@ -58,6 +59,28 @@ class TEdit : public TControl {
   const ComponentClass& Class() const override { return StaticClass(); }
 
   Property<std::string> Text{*this};
+};
+
+// A list of lines, one of which may be selected.
+class TListBox : public TControl {
+ public:
+  explicit TListBox(TForm* form);
+  static const ComponentClass& StaticClass();
+  const ComponentClass& Class() const override { return StaticClass(); }
+
+  Property<TStrings> Items{*this};
+  // The selected line, from 0; -1 for none.
+  Property<int> ItemIndex{*this, -1};
+  // The selection was changed by the user.
+  TNotifyEvent OnClick;
+  // A line was double-clicked (it is then the selected one).
+  TNotifyEvent OnDblClick;
+
+  // What a click on line `index` does: selects it and runs OnClick, reporting what escapes
+  // it; nothing for a line that is not there.
+  void Select(int index);
+  // What a double click on line `index` does: selects it, then runs OnDblClick.
+  void Activate(int index);
 };
 
 }  // namespace vcl

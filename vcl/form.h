@@ -54,6 +54,9 @@ class TForm : public TControl {
   void Hide();
 
   bool IsLoaded() const { return loaded_; }
+  // A form the program keeps beside its own windows (TApplication::CreateOuterForm): never
+  // the front form, the main form or one of Forms().
+  bool IsOuter() const { return outer_; }
   // Every component of the layout (the form aside), in the order the layout lists them.
   const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
   TComponent* FindComponent(std::string_view name) const;
@@ -89,11 +92,13 @@ class TForm : public TControl {
     bool bound = false;
   };
   friend class LayoutBuilder;
+  friend class TApplication;
 
   std::vector<std::unique_ptr<TComponent>> components_;
   std::map<std::string, FieldSlot, std::less<>> fields_;
   std::map<std::string, TNotifyEvent, std::less<>> handlers_;
   bool loaded_ = false;
+  bool outer_ = false;
 };
 
 // A published field of a form: a pointer to the layout's component of that name, bound when

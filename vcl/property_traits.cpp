@@ -107,6 +107,69 @@ std::optional<std::string> PropertyTraits<std::string>::FromLayout(const LayoutV
   return std::nullopt;
 }
 
+std::optional<TStrings> PropertyTraits<TStrings>::FromLayout(const LayoutValue& value) {
+  if (value.kind != Kind::String) {
+    return std::nullopt;
+  }
+  TStrings lines;
+  std::string_view rest = value.text;
+  while (!rest.empty()) {
+    const std::size_t lineBreak = rest.find('\n');
+    lines.emplace_back(rest.substr(0, lineBreak));
+    rest.remove_prefix(lineBreak == std::string_view::npos ? rest.size() : lineBreak + 1);
+  }
+  return lines;
+}
+
+std::optional<TStrings> PropertyTraits<TStrings>::FromScript(std::string_view text) {
+  TStrings lines;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!lines.empty()) {
+      if (text[i] != ' ') {
+        return std::nullopt;
+      }
+      ++i;
+    }
+    if (i >= text.size() || text[i] != '\'') {
+      return std::nullopt;
+    }
+    std::string line;
+    for (++i;; ++i) {
+      if (i >= text.size()) {
+        return std::nullopt;  // no closing quote
+      }
+      if (text[i] == '\'') {
+        if (i + 1 < text.size() && text[i + 1] == '\'') {
+          line += '\'';
+          ++i;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      line += text[i];
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string PropertyTraits<TStrings>::ToDump(const TStrings& value) {
+  std::string text;
+  for (const std::string& line : value) {
+    text += text.empty() ? "'" : " '";
+    for (const char c : line) {
+      text += c;
+      if (c == '\'') {
+        text += '\'';
+      }
+    }
+    text += '\'';
+  }
+  return text;
+}
+
 std::optional<TFontStyles> PropertyTraits<TFontStyles>::FromLayout(const LayoutValue& value) {
   if (value.kind != Kind::Set) {
     return std::nullopt;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "vcl/color.h"
 #include "vcl/font.h"
@@ -74,6 +75,20 @@ struct PropertyTraits<std::string> {
   static std::optional<std::string> FromLayout(const LayoutValue& value);
   static std::optional<std::string> FromScript(std::string_view text) { return std::string(text); }
   static std::string ToDump(const std::string& value) { return value; }
+};
+
+// The lines of a list, first to last.
+using TStrings = std::vector<std::string>;
+
+// A layout writes the lines as one quoted string, a line break between two lines; a `set` and
+// the dump as quoted lines one after the other, '' for a quote: 'one' 'it''s'.
+template <>
+struct PropertyTraits<TStrings> {
+  static std::string LayoutExpects() { return "a quoted string of lines"; }
+  static std::string_view ScriptExpects() { return "quoted lines such as 'one' 'two'"; }
+  static std::optional<TStrings> FromLayout(const LayoutValue& value);
+  static std::optional<TStrings> FromScript(std::string_view text);
+  static std::string ToDump(const TStrings& value);
 };
 
 // A set of font styles: "[fsBold, fsItalic]" in a layout, "[fsBold,fsItalic]" elsewhere.

@@ -72,7 +72,8 @@ TEST(CommandLine, VersionAndHelpNeedNoDisplay) {
   };
   const Case cases[] = {
       {QStringLiteral("--version"), "VELTORA 1.0.0.0\n"},
-      {QStringLiteral("--help"), "Usage: veltora [--version | --help]\n"},
+      {QStringLiteral("--help"),
+       "Usage: veltora [--best] [--watch FILE [--speed N]] [--version | --help]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option.toStdString());

@@ -71,6 +71,57 @@ TEST(TApplication, LeavesAGlobalThatNamesSomethingElseByThen) {
   blankOne = nullptr;
 }
 
+// A list the desktop opens beside the program's windows changes nothing of theirs: not the
+// main form, the window order, Forms(), nor what closing it does.
+TEST(TApplication, AnOuterFormStaysOutOfTheWindowOrder) {
+  vcl::headless::HeadlessBackend backend;
+  TBlank* outer = nullptr;
+  {
+    vcl::TApplication app(backend);
+    app.CreateOuterForm(outer);
+    app.CreateForm(blankOne);
+    app.CreateForm(blankTwo);
+    EXPECT_EQ(app.MainForm(), blankOne);
+    EXPECT_EQ(app.Forms().size(), 2u);
+    blankOne->Show();
+    outer->Show();
+    EXPECT_TRUE(outer->Visible);
+    EXPECT_EQ(app.FrontForm(), blankOne);
+    blankTwo->Show();
+    app.BringToFront(*outer);
+    EXPECT_EQ(app.FrontForm(), blankTwo);
+    outer->Close();
+    EXPECT_FALSE(outer->Visible);
+    EXPECT_FALSE(app.Terminated());
+    EXPECT_EQ(app.FrontForm(), blankTwo);
+  }
+  EXPECT_EQ(outer, nullptr);
+}
+
+TEST(TListBox, AClickSelectsALineThatIsThereAndTellsOfIt) {
+  vcl::headless::HeadlessBackend backend;
+  vcl::TApplication app(backend);
+  vcl::TListBox list(nullptr);
+  std::vector<int> told;
+  list.OnClick = [&](vcl::TObject*) { told.push_back(list.ItemIndex); };
+  list.OnDblClick = [&](vcl::TObject*) { told.push_back(100 + list.ItemIndex); };
+  list.Select(0);  // no lines yet
+  list.Items = vcl::TStrings{"a", "b", "c"};
+  list.Select(3);
+  list.Select(-1);
+  list.Select(2);
+  list.Activate(1);
+  list.Activate(7);
+  EXPECT_EQ(told, (std::vector<int>{2, 101}));
+  EXPECT_EQ(list.ItemIndex, 1);
+  // What escapes the handler is the application's to report; the selection stands.
+  list.OnClick = [](vcl::TObject*) { throw std::runtime_error("list"); };
+  backend.onException = [](const std::string&) {};
+  list.Select(0);
+  EXPECT_EQ(list.ItemIndex, 0);
+  EXPECT_EQ(app.ErrorCount(), 1);
+}
+
 #ifndef NDEBUG
 TEST(GuiThreadDeathTest, APropertyWrittenFromAnotherThreadEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

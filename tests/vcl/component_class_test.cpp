@@ -85,6 +85,8 @@ TEST(ComponentClass, TheGameClassesDumpWhatTheReplayFormatLists) {
             (Names{"Visible", "Caption", "Font.Color", "Font.Size"}));
   EXPECT_EQ(DumpedNames(vcl::TEdit::StaticClass()), (Names{"Visible", "Text"}));
   EXPECT_EQ(DumpedNames(vcl::TTimer::StaticClass()), (Names{"Enabled", "Interval"}));
+  EXPECT_EQ(DumpedNames(vcl::TListBox::StaticClass()),
+            (Names{"Visible", "Items", "ItemIndex", "Font.Color", "Font.Size"}));
   // A timer's place in the designer is read from the layout and kept nowhere.
   const vcl::PublishedProperty* left = vcl::TTimer::StaticClass().Find("Left");
   ASSERT_NE(left, nullptr);
@@ -93,7 +95,8 @@ TEST(ComponentClass, TheGameClassesDumpWhatTheReplayFormatLists) {
 }
 
 TEST(ComponentClass, LayoutsNameOnlyRegisteredClasses) {
-  for (const char* name : {"TPanel", "TLabel", "TButton", "TEdit", "TTimer", "TGauge"}) {
+  for (const char* name :
+       {"TPanel", "TLabel", "TButton", "TEdit", "TTimer", "TListBox", "TGauge"}) {
     const vcl::ComponentClass* found = vcl::FindComponentClass(name);
     ASSERT_NE(found, nullptr) << name;
     EXPECT_EQ(found->Name(), name);
@@ -147,6 +150,7 @@ TEST(PropertyTraits, TheDumpNotationReadsBack) {
   const auto align = trip(static_cast<vcl::TAlign*>(nullptr));
   const auto charset = trip(static_cast<vcl::TFontCharset*>(nullptr));
   const auto colour = trip(static_cast<vcl::TColor*>(nullptr));
+  const auto lines = trip(static_cast<vcl::TStrings*>(nullptr));
   const std::vector<Case> cases{
       {styles, "[]", true},
       {styles, "[fsBold]", true},
@@ -162,6 +166,16 @@ TEST(PropertyTraits, TheDumpNotationReadsBack) {
       {charset, "128", false},
       {colour, "$00123456", true},
       {colour, "clMoneyGreen", true},
+      {lines, "", true},
+      {lines, "'one'", true},
+      {lines, "'1  1234  2026/12/26 14:03' ''", true},
+      {lines, "'it''s' 'a'", true},
+      {lines, "'記録' '一覧'", true},
+      {lines, "'one''", false},
+      {lines, "'one'  'two'", false},
+      {lines, "'one''two'", true},
+      {lines, "one", false},
+      {lines, "'one' ", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.roundTrip(c.text), c.fits ? c.text : "<refused>") << c.text;

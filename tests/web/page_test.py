@@ -385,6 +385,55 @@ class Recording(unittest.TestCase):
         self.assertEqual(chromium.console_errors(), [])
 
 
+class KeptGames(unittest.TestCase):
+    """The page keeps each game in IndexedDB as the desktop keeps its files: a run is there
+    after a reload, word for word what was recorded; a game file comes in by upload under the
+    next free name its header gives, and what is not a whole recorded game is refused."""
+
+    def games(self):
+        return run_async_js("veltora.games.list().then(done);")
+
+    def add(self, text):
+        return run_async_js("veltora.games.add(arguments[0])"
+                            ".then(done, (error) => done('refused: ' + error.message));", text)
+
+    def test_a_run_is_kept_across_a_reload_and_a_game_file_comes_in_by_upload(self):
+        open_page()
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+        click("frmMain.btnstart")
+        # Nobody steers: the first "×" in the left lane ends the run.
+        wait_until(open_box_text, timeout=20, what="the end-of-run box")
+        chromium.driver.find_element("css selector", ".box .box-ok").click()
+        wait_until(lambda: window_state("frmkiroku")["shown"], what="the record window")
+        run_async_js("veltora.games.written().then(() => done(true));")
+        recording = run_js("return veltora.recording;")
+        name = run_js("return veltora.games.current();")
+
+        # The reloaded page's game is kept from its header on, beside the first.
+        open_page()
+        run_async_js("veltora.games.written().then(() => done(true));")
+        after = self.games()
+        self.assertIn(name, after)
+        self.assertIn(run_js("return veltora.games.current();"), after)
+        self.assertNotEqual(run_js("return veltora.games.current();"), name)
+        stem = re.match(r"^(\d{8}-\d{6}-\d{3})(-\d+)?\.game$", name)
+        self.assertIsNotNone(stem, name)
+        kept = run_async_js("veltora.games.text(arguments[0]).then(done);", name)
+        self.assertEqual(kept, recording)
+        runs = subprocess.run([OPTIONS.replay, "--runs", "-"], input=kept.encode(),
+                              capture_output=True, timeout=60)
+        self.assertEqual((runs.returncode, len(runs.stdout.splitlines())), (0, 1), runs)
+
+        added = self.add(kept)
+        self.assertTrue(added.startswith(stem.group(1) + "-") and added not in after, added)
+        self.assertEqual(run_async_js("veltora.games.text(arguments[0]).then(done);", added), kept)
+        for refused in ["not a game\n", "# game 1.0.0.0\n", kept.rstrip("\n"), ""]:
+            self.assertEqual(self.add(refused), "refused: not a recorded game", refused[:40])
+        self.assertEqual(sorted(self.games()), sorted(after + [added]))
+        self.assertEqual(chromium.console_errors(), [])
+
+
 class PlayingTheGame(unittest.TestCase):
     def setUp(self):
         open_page()

@@ -274,7 +274,7 @@ void QtBackend::FormCreated(TForm& form) {
   }
   auto* window = new FormWindow(form, owner, repaints_, [this](TForm& activated) {
     if (Application != nullptr && Application->FrontForm() != &activated) {
-      if (InputListener* input = Application->Input();
+      if (InputListener* input = Application->InputOn(&activated);
           input != nullptr && activated.Visible && Application->OpenMessageBoxes().empty()) {
         input->Raised(activated);
       }

@@ -26,6 +26,7 @@ const WidgetClasses& BackendWidgetClasses() {
     });
     classes.Register<TLabel>(MakeWidgetPeer<DrawnLabel, TLabel>);
     classes.Register<TButton>(MakeWidgetPeer<ButtonWidget, TButton>);
+    classes.Register<TListBox>(MakeWidgetPeer<ListWidget, TListBox>);
     // TEdit: the game's edits hold its state and are never shown.
     return classes;
   }();

@@ -186,7 +186,7 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (form_ != nullptr && Application != nullptr) {
     TForm* form = form_;
-    if (InputListener* input = Application->Input()) {
+    if (InputListener* input = Application->InputOn(form)) {
       input->CloseBox(*form);
     }
     Application->Dispatch([form] { form->Close(); });
@@ -563,6 +563,53 @@ void ButtonWidget::Sync(const PropertyBase& changed) {
     setText(ToQString(button_->Caption));
   } else if (shows == Shows::Font || shows == Shows::TextColour) {
     ApplyFont();
+  }
+}
+
+ListWidget::ListWidget(TListBox& list, QWidget* parent)
+    : QListWidget(parent), list_(&list), changes_(list) {
+  setFocusPolicy(list.TabStop ? Qt::StrongFocus : Qt::NoFocus);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setFont(QtFont(list.Font));
+  ShowText();
+  setGeometry(list.Left, list.Top, list.Width, list.Height);
+  setVisible(list.Visible);
+  connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (list_ != nullptr && !showing_ && row >= 0) {
+      list_->Select(row);
+    }
+  });
+  connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    if (list_ != nullptr && item != nullptr) {
+      list_->Activate(row(item));
+    }
+  });
+}
+
+void ListWidget::ShowText() {
+  showing_ = true;
+  if (shownItems_ != list_->Items.get()) {
+    shownItems_ = list_->Items;
+    clear();
+    for (const std::string& line : shownItems_) {
+      addItem(ToQString(line));
+    }
+  }
+  if (currentRow() != list_->ItemIndex) {
+    setCurrentRow(list_->ItemIndex);
+  }
+  showing_ = false;
+}
+
+void ListWidget::Sync(const PropertyBase& changed) {
+  const Shows shows = changes_.Of(changed);
+  if (list_ == nullptr || SyncPlacement(*this, *list_, shows)) {
+    return;
+  }
+  if (shows == Shows::Text) {
+    ShowText();
+  } else if (shows == Shows::Font) {
+    setFont(QtFont(list_->Font));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -279,6 +280,22 @@ class ButtonWidget : public QPushButton {
   void ApplyFont();
   TButton* button_;
   show::ShownChanges changes_;
+};
+
+// A list box: Qt's list of lines, its selection the component's ItemIndex both ways.
+class ListWidget : public QListWidget {
+ public:
+  ListWidget(TListBox& list, QWidget* parent);
+  void Sync(const PropertyBase& changed);
+  void Detach() { list_ = nullptr; }
+
+ private:
+  // Shows the component's lines (when they are not those shown) and its selection.
+  void ShowText();
+  TListBox* list_;
+  show::ShownChanges changes_;
+  TStrings shownItems_;
+  bool showing_ = false;  // set while the widget follows the component, not the user
 };
 
 // The focus ring of vcl/show/focus_ring.h inside `control`.

@@ -405,7 +405,7 @@ bool WebBackend::HandleInput(int box) {
         break;
       case page::InputKind::CloseBox:
         if (auto* form = dynamic_cast<TForm*>(component)) {
-          if (InputListener* listener = Application->Input()) {
+          if (InputListener* listener = Application->InputOn(form)) {
             listener->CloseBox(*form);
           }
           Application->Dispatch([form] { form->Close(); });
@@ -414,7 +414,7 @@ bool WebBackend::HandleInput(int box) {
       case page::InputKind::Activated:
         if (auto* form = dynamic_cast<TForm*>(component);
             form != nullptr && Application->FrontForm() != form) {
-          if (InputListener* listener = Application->Input();
+          if (InputListener* listener = Application->InputOn(form);
               listener != nullptr && form->Visible) {
             listener->Raised(*form);
           }

@@ -1,0 +1,158 @@
+// The page's store of recorded games, the desktop's games folder in the browser's IndexedDB:
+// one record per game, named as the desktop names its file (20261226-140307-250.game, from
+// the game's header), written at each piece of the recording (a run's record window, the
+// game's end) in a transaction the browser must put on disk before it says it is done. It
+// hears the game through veltora.onRecording (web/veltora.js) and offers `veltora.games`:
+//   list(): the names of the kept games, oldest first;
+//   text(name): a game's recording;
+//   add(text): keeps a game file from elsewhere (an upload) under the name its header gives,
+//     the next free one when that is taken; refuses what is not a recorded game;
+//   download(name): hands the game to the browser as a file to save.
+// The buttons of #ended (web/index.html) download the game just played and upload a file.
+'use strict';
+
+(function () {
+  const kDatabase = 'veltora';
+  const kGames = 'games';
+  // The first line of a recorded game: `game VERSION START`.
+  const kHeader = /^game (\d+\.\d+\.\d+\.\d+) (\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)\.(\d{3})[+-]\d\d:\d\d$/;
+  // The largest file an upload may bring: a recorded evening is far below it.
+  const kMaxUploadBytes = 16 << 20;
+
+  let opened = null;
+  function database() {
+    if (!opened) {
+      opened = new Promise((resolve, reject) => {
+        const request = indexedDB.open(kDatabase, 1);
+        request.onupgradeneeded = () => request.result.createObjectStore(kGames);
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+    }
+    return opened;
+  }
+
+  // Runs `work(store)` in one transaction; resolves once the browser has committed it.
+  async function inGames(mode, work) {
+    const db = await database();
+    return new Promise((resolve, reject) => {
+      const transaction = db.transaction(kGames, mode, {durability: 'strict'});
+      let result;
+      Promise.resolve(work(transaction.objectStore(kGames))).then((value) => { result = value; });
+      transaction.oncomplete = () => resolve(result);
+      transaction.onerror = () => reject(transaction.error);
+      transaction.onabort = () => reject(transaction.error);
+    });
+  }
+
+  function requested(request) {
+    return new Promise((resolve, reject) => {
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  // The name a game gets from its header line, or null when the line is not one.
+  function nameOf(header) {
+    const parts = kHeader.exec(header);
+    return parts ? `${parts[2]}${parts[3]}${parts[4]}-${parts[5]}${parts[6]}${parts[7]}-${parts[8]}`
+                 : null;
+  }
+
+  // The name itself, or the next free one after it: NAME-2.game, NAME-3.game...
+  async function freeName(stem) {
+    const taken = new Set(await games.list());
+    for (let n = 1; ; ++n) {
+      const name = `${stem}${n === 1 ? '' : `-${n}`}.game`;
+      if (!taken.has(name)) {
+        return name;
+      }
+    }
+  }
+
+  // The game being played: its name, once its header has come, and its text so far.
+  let current = null;
+  // Pieces are written one after the other, in the order they came.
+  let writing = Promise.resolve();
+  let warned = false;
+
+  function keep(lines) {
+    writing = writing.then(async () => {
+      if (!current) {
+        const stem = nameOf(lines.slice(0, lines.indexOf('\n')));
+        if (!stem) {
+          return;
+        }
+        current = {name: await freeName(stem), text: ''};
+      }
+      current.text += lines;
+      const {name, text} = current;
+      await inGames('readwrite', (store) => store.put(text, name));
+    }).catch((error) => {
+      // A browser that keeps nothing (private mode, a full disk): the game plays on.
+      if (!warned) {
+        warned = true;
+        console.warn('VELTORA cannot keep runs:', error);
+      }
+    });
+    return writing;
+  }
+
+  const games = {
+    async list() {
+      return (await inGames('readonly', (store) => requested(store.getAllKeys()))).sort();
+    },
+    async text(name) {
+      return inGames('readonly', (store) => requested(store.get(String(name))));
+    },
+    async add(text) {
+      text = String(text);
+      const stem = text.length <= kMaxUploadBytes ? nameOf(text.slice(0, text.indexOf('\n'))) : null;
+      if (!stem || !text.endsWith('\n')) {
+        throw new Error('not a recorded game');
+      }
+      const name = await freeName(stem);
+      await inGames('readwrite', (store) => store.add(text, name));
+      return name;
+    },
+    async download(name) {
+      const text = await games.text(name);
+      if (typeof text !== 'string') {
+        return false;
+      }
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+      link.download = name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 0);
+      return true;
+    },
+    // The game being played or last played, and the writes of it still under way.
+    current: () => (current ? current.name : null),
+    written: () => writing,
+  };
+
+  window.veltora.games = games;
+  window.veltora.onRecording = (lines) => keep(lines);
+
+  // A new game is a new record.
+  document.getElementById('play-again').addEventListener('click', () => { current = null; }, true);
+  document.getElementById('download-game').addEventListener('click', async () => {
+    await writing;
+    if (current) {
+      await games.download(current.name);
+    }
+  });
+  document.getElementById('upload-game').addEventListener('change', async (event) => {
+    const [file] = event.target.files;
+    event.target.value = '';
+    if (!file) {
+      return;
+    }
+    try {
+      await games.add(file.size <= kMaxUploadBytes ? await file.text() : '');
+    } catch (error) {
+      console.warn(`VELTORA: ${file.name}:`, error.message);
+    }
+  });
+})();

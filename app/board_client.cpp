@@ -120,7 +120,6 @@ bool SubmitGame(const std::string& url, const std::string& name, std::string_vie
   // A game is sent to the board named, never on to wherever an answer points.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
-  request.setTransferTimeout(static_cast<int>(timeout.count()));
   QNetworkReply* reply =
       manager.post(request, QByteArray(game.data(), static_cast<qsizetype>(game.size())));
 

@@ -23,7 +23,7 @@ std::string replayErrors;
 // The recording goes to the page's onRecording (web/veltora.js), which keeps it.
 EM_JS(void, veltora_web_recording, (const char* lines, int length, int durable), {
   if (Module['onRecording']) {
-    Module['onRecording'](UTF8ToString(lines, length), durable !== 0);
+    Module['onRecording'](UTF8ToString(lines, length), durable != 0);
   }
 });
 

@@ -81,6 +81,7 @@
   desktop.onFirstFrame = (ms) => {
     if (veltora.firstFrameMs === null) {
       veltora.firstFrameMs = ms;
+      keepForOffline();
     }
   };
 
@@ -108,8 +109,11 @@
 
   // After the first visit the page plays with no network (service_worker.js). Browsers
   // allow a service worker on HTTPS and on localhost only: elsewhere the page plays online.
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register('service_worker.js').catch((error) => console.warn(error));
+  // Its copies of the files are fetched once the title shows, never before it.
+  function keepForOffline() {
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register('service_worker.js').catch((error) => console.warn(error));
+    }
   }
 
   // The first frame shows the game's own fonts, never a stand-in.

@@ -819,9 +819,8 @@ class Focus(unittest.TestCase):
     """As on the desktop: the front window has the focus, Tab goes round its controls only,
     the focused button wears the ring, and no panel scrolls to show a control."""
 
-    # The ring (page.css): the highlight's darker shade on the edge, the highlight inside it.
-    RING_EDGE = (0x26, 0x70, 0x9E)
-    RING_INSIDE = (0x30, 0x8C, 0xC6)
+    # The ring (page.css): two pixels of the highlight, two pixels inside the button's edge.
+    RING = (0x30, 0x8C, 0xC6)
 
     def setUp(self):
         open_page()
@@ -849,11 +848,15 @@ class Focus(unittest.TestCase):
         self.assertEqual(focused(), controls[-1])
         self.assertNothingScrolled()
 
-        # The ring, on the keyboard's focus: both of its lines on the button's left edge.
+        # The ring on the focused button's left edge, and on no other button.
         left, top, _, height = rect_of(focused())
         shot = chromium.screenshot()
-        self.assertEqual(shot.getpixel((left, top + height // 2)), self.RING_EDGE)
-        self.assertEqual(shot.getpixel((left + 1, top + height // 2)), self.RING_INSIDE)
+        row = [shot.getpixel((left + x, top + height // 2)) for x in range(6)]
+        self.assertEqual([colour == self.RING for colour in row],
+                         [False, False, True, True, False, False], row)
+        for control in controls[:-1]:
+            left, top, _, height = rect_of(control)
+            self.assertNotEqual(shot.getpixel((left + 2, top + height // 2)), self.RING, control)
 
         # A box takes the focus, and Tab stays on its one button; after it the record window
         # has it, and back on the race window the control it had before.
@@ -872,12 +875,14 @@ class Focus(unittest.TestCase):
         self.assertEqual(focused(), before_the_run)
         self.assertNothingScrolled()
 
-    def test_a_window_without_controls_to_focus_takes_the_focus_itself(self):
-        # Hidden buttons are not focused: the title behind the race window never keeps it.
+    def test_the_window_behind_never_keeps_the_focus_and_a_click_shows_the_ring_too(self):
+        # The title's button, clicked, stays behind the race window: the focus does not.
         click("Form1.Button1")
         wait_until(lambda: window_state("frmMain")["front"], what="the race window")
         self.assertEqual(run_js("return document.activeElement.closest('.window').dataset.name;"),
                          "frmMain")
+        left, top, _, height = rect_of(focused())
+        self.assertEqual(chromium.screenshot().getpixel((left + 2, top + height // 2)), self.RING)
         for _ in range(6):
             press(Keys.TAB)
             self.assertEqual(run_js(

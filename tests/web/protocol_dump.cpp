@@ -5,9 +5,11 @@
 //   letters FIRST LAST   the letter keys' codes, their upper-case letters
 //   colour NAME RRGGBB   a colour of the game's look (vcl/show/look.h) that web/page.css
 //                        writes itself
+//   ring RRGGBB WIDTH INSET LINE   the focus ring (vcl/show/focus_ring.h), LINE solid or dotted
 #include <cstdio>
 
 #include "vcl/keyboard.h"
+#include "vcl/show/focus_ring.h"
 #include "vcl/show/look.h"
 #include "vcl/web/page.h"
 
@@ -68,5 +70,8 @@ int main() {
   for (const auto& colour : colours) {
     std::printf("colour %s %06x\n", colour.name, static_cast<unsigned>(colour.rgb));
   }
+  const vcl::show::FocusRing& ring = vcl::show::kFocusRing;
+  std::printf("ring %06x %d %d %s\n", static_cast<unsigned>(ring.rgb), ring.width, ring.inset,
+              ring.line == vcl::show::RingLine::Solid ? "solid" : "dotted");
   return 0;
 }

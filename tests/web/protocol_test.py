@@ -3,7 +3,8 @@
 web/desktop.js is the C++ side's (vcl/web/page.h, vcl/keyboard.h, printed by
 veltora-page-protocol), the colours web/page.css writes itself are the game's look
 (vcl/show/look.h), and every call of page.h has its function in vcl/page_library.js,
-with as many arguments, which calls a method of desktop.js's Desktop with as many."""
+with as many arguments, which calls a method of desktop.js's Desktop with as many; and the
+focus ring page.css draws is vcl/show/focus_ring.h's."""
 import argparse
 import re
 import subprocess
@@ -86,6 +87,13 @@ class Protocol(unittest.TestCase):
         self.assertEqual(bevel.groups(), (colours['bevelshadow'], colours['bevellight']))
         self.assertIn('background: #' + colours['buttonface'], rule('.window'))
         self.assertIn('background: #' + colours['highlight'], rule('.window.front > .title-bar'))
+        # The focus ring as every backend draws it: an outline of its width, colour and line,
+        # whose outer edge is `inset` pixels inside the button's.
+        rgb, width, inset, line = next(line.lower().split(' ')[1:] for line in self.cpp
+                                       if line.startswith('ring '))
+        ring = rule('.button:focus')
+        self.assertIn(f'outline: {width}px {line} #{rgb}', ring)
+        self.assertIn(f'outline-offset: -{int(inset) + int(width)}px', ring)
 
     def test_every_call_reaches_the_desktop_with_its_arguments(self):
         declared = {m.group(1): arity(m.group(2).replace('void', '')) for m in

@@ -88,7 +88,8 @@ std::optional<Entry> ReadEntry(const QByteArray& body) {
     return std::nullopt;
   }
   Entry entry{*id, {}};
-  for (const QJsonValue& item : object.value("runs").toArray()) {
+  const QJsonArray runs = object.value("runs").toArray();
+  for (const auto& item : runs) {
     const QJsonObject run = item.toObject();
     const auto number = WholeNumber(run.value("number"));
     const auto distance = WholeNumber(run.value("distance"));

@@ -15,7 +15,7 @@ namespace veltora {
 
 // What a board takes at most, and what the game reads of its answer at most.
 inline constexpr std::size_t kMostGameBytes = 1 << 20;
-inline constexpr std::size_t kMostAnswerBytes = 64 * 1024;
+inline constexpr std::size_t kMostAnswerBytes = std::size_t{64} * 1024;
 
 // Passes every piece of the recording on to `store` and keeps the whole game too, to send it
 // when the game ends. A game that grows over what a board takes is no longer kept.

@@ -196,7 +196,7 @@ BoardSettings ReadBoardSettings(std::string_view text, std::string_view file, st
 }
 
 BoardSettings LoadBoardSettings(const std::filesystem::path& file, std::ostream& err) {
-  constexpr std::size_t kMostBytes = 64 * 1024;
+  constexpr std::size_t kMostBytes = std::size_t{64} * 1024;
   std::error_code missing;
   if (file.empty() || !std::filesystem::exists(file, missing)) {
     return {};

@@ -21,42 +21,6 @@ board_pid=
 garbage_pid=
 trap '[ -n "$board_pid" ] && kill "$board_pid" 2>/dev/null
       [ -n "$garbage_pid" ] && kill "$garbage_pid" 2>/dev/null; stop_session' EXIT
-step() { echo "step: $*"; }
-gone() {
-  for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-  return 1
-}
-vanished() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-# Plays $1 runs (Return on the title, P, the end-of-run box and "戻る") and leaves the title
-# window's id in $title.
-play_runs() {
-  (cd / && exec "$game" --name "星 ann") 2>"$work/err" &
-  pid=$!
-  title=$(window_named Form1) || fail "the title window did not show"
-  xdotool windowactivate --sync "$title" key Return
-  race=$(window_named frmMain) || fail "Return did not press ゲームスタート"
-  for run in $(seq "$1"); do
-    xdotool windowactivate --sync "$race" key p
-    box=$(window_named VELTORA) || fail "run $run did not end with its box"
-    xdotool windowactivate --sync "$box" key Return
-    record=$(window_named frmkiroku) || fail "Return on the box did not lead to the record window"
-    xdotool windowactivate --sync "$record" key Return
-    vanished frmkiroku || fail "Return did not press 戻る"
-    race=$(window_named frmMain) || fail "the race window is not back"
-  done
-}
-close_game() {
-  xdotool windowactivate --sync "$title" key --clearmodifiers alt+F4
-  gone "$pid" || fail "the game went on after its title window closed"
-  wait "$pid" || fail "the game ended with status $?"
-  pid=
-}
 # The only game kept since the folder was emptied, its runs as the replay proves them.
 proved_runs() {
   local kept
@@ -80,6 +44,8 @@ url="http://127.0.0.1:$port"
 printf '# the leaderboard\nboard = %s\n' "$url" >"$XDG_CONFIG_HOME/veltora/board.conf"
 
 step "two runs, the best runs saying where they go"
+: >"$work/err"
+start_game --name "星 ann"
 play_runs 2
 xdotool windowactivate --sync "$title" key b
 list=$(window_named "記録一覧（送信先 $url、星 ann）") ||
@@ -108,6 +74,8 @@ kill "$board_pid"
 wait "$board_pid" || fail "the board ended badly: $(cat "$work/board.err")"
 board_pid=
 rm -f "$games"/*
+: >"$work/err"
+start_game --name "星 ann"
 play_runs 1
 close_game
 [ "$(wc -l <"$work/err")" -eq 1 ] &&
@@ -133,6 +101,8 @@ for _ in $(seq 100); do [ -s "$work/garbage.port" ] && break; sleep 0.1; done
 url="http://127.0.0.1:$(cat "$work/garbage.port")"
 printf 'board = %s\n' "$url" >"$XDG_CONFIG_HOME/veltora/board.conf"
 rm -f "$games"/*
+: >"$work/err"
+start_game --name "星 ann"
 play_runs 1
 close_game
 [ "$(cat "$work/err")" = "veltora: the game was not ranked: the board at $url answered something that is not a board's answer" ] ||

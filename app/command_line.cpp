@@ -214,7 +214,8 @@ BoardSettings LoadBoardSettings(const std::filesystem::path& file, std::ostream&
 
 bool SettleBoard(GameOptions& options, const BoardSettings& saved, std::string_view file,
                  std::ostream& err) {
-  if (!options.board) {
+  const bool asked = options.board.has_value();
+  if (!asked) {
     options.board = saved.url;
   }
   if (!options.name) {
@@ -222,8 +223,10 @@ bool SettleBoard(GameOptions& options, const BoardSettings& saved, std::string_v
   }
   if (options.board && !options.name) {
     err << "veltora: a board needs the player's name: --name NAME, or \"name = NAME\" in " << file
-        << '\n';
-    return false;
+        << (asked ? "\n" : "; nothing is sent\n");
+    // Only the command line's board makes it a bad start: the file's is left out.
+    options.board.reset();
+    return !asked;
   }
   return true;
 }

@@ -58,7 +58,7 @@ BoardSettings LoadBoardSettings(const std::filesystem::path& file, std::ostream&
 
 // The board the game sends its games to and the name it sends them under, from the settings
 // file's text and the options; nothing to send when no board is set. A board without a name
-// is said on `err` and then the game has no settings to play with (false).
+// is said on `err`: the command line's is a bad start (false), the file's is left out.
 bool SettleBoard(GameOptions& options, const BoardSettings& saved, std::string_view file,
                  std::ostream& err);
 

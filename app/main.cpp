@@ -77,9 +77,11 @@ int main(int argc, char** argv) {
   }
   auto options = veltora::ReadGameOptions(args, std::cerr);
   const std::filesystem::path boardSettings = veltora::BoardSettingsFile();
+  // A watcher sends nothing: its game was played, and sent if it was, already.
   if (!options ||
-      !veltora::SettleBoard(*options, veltora::LoadBoardSettings(boardSettings, std::cerr),
-                            boardSettings.string(), std::cerr)) {
+      (!options->watch &&
+       !veltora::SettleBoard(*options, veltora::LoadBoardSettings(boardSettings, std::cerr),
+                             boardSettings.string(), std::cerr))) {
     return 2;
   }
   if (const auto reason = vcl::qt::MissingDisplay(argc, argv)) {

@@ -117,6 +117,16 @@ TEST(BoardOptions, TheSettingsFileAndTheCommandLineThatWins) {
             "veltora: a board needs the player's name: --name NAME, or \"name = NAME\" in "
             "board.conf\n");
 
+  // The file's board without a name is left out, said; the game plays on and sends nothing.
+  std::ostringstream fileOnly;
+  options = veltora::GameOptions{};
+  EXPECT_TRUE(
+      veltora::SettleBoard(*options, {"http://127.0.0.1:1", std::nullopt}, "board.conf", fileOnly));
+  EXPECT_FALSE(options->board);
+  EXPECT_EQ(fileOnly.str(),
+            "veltora: a board needs the player's name: --name NAME, or \"name = NAME\" in "
+            "board.conf; nothing is sent\n");
+
   // A name alone sends nothing: submitting is the board's setting.
   options = veltora::GameOptions{};
   EXPECT_TRUE(veltora::SettleBoard(*options, {std::nullopt, "ann"}, "board.conf", noName));

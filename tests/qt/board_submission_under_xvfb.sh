@@ -3,8 +3,8 @@
 # them: with the board in board.conf and the name on the command line, two runs are played,
 # "記録一覧" says where the games go, and once the game is closed the ranks come back on
 # standard error, the board lists both runs under the name, at the distances the replay of the
-# kept game proves. Then the same game against a board that is down and against one that
-# answers garbage: the game ends as ever, with one line that says so.
+# kept game proves; watching it sends nothing. Then the same game against a board that is down
+# and against one that answers garbage: the game ends as ever, with one line that says so.
 # usage: board_submission_under_xvfb.sh GAME_BINARY BOARD_BINARY REPLAY_BINARY
 set -euo pipefail
 game=$(realpath "$1")
@@ -68,6 +68,12 @@ assert any(r["name"] == "星 ann" and r["distance"] == int(sys.argv[2]) and r["i
            for r in best), best' "$best" "$distance" || fail "the board does not list run $number"
 done
 [ "$(wc -l <"$work/err")" -eq 3 ] || fail "the game said more than its ranks: $(cat "$work/err")"
+
+step "watching a kept game sends nothing, with the board in board.conf all the same"
+timeout 60 "$game" --watch "$games/$(ls "$games")" --speed 100 2>"$work/watch.err" ||
+  fail "the watcher did not end with status 0: $(cat "$work/watch.err")"
+[ ! -s "$work/watch.err" ] || fail "the watcher said: $(cat "$work/watch.err")"
+[ "$(get "$url/best")" = "$best" ] || fail "watching changed the board's table"
 
 step "a board that is down: one line, the game ends as ever"
 kill "$board_pid"

@@ -24,7 +24,9 @@ bool IsControlOrFormat(char32_t c) {
       {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
       {0xE0020, 0xE007F},
   }};
-  return std::ranges::any_of(kFormat, [c](Range r) { return c >= r.first && c <= r.last; });
+  // std::any_of, not the ranges one: the web build's standard library has no std::ranges::any_of.
+  return std::any_of(kFormat.begin(), kFormat.end(),
+                     [c](Range r) { return c >= r.first && c <= r.last; });
 }
 
 }  // namespace

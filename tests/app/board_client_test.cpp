@@ -247,7 +247,8 @@ TEST_F(Submitting, TheRanksComeBackAndTheGameIsSentWholeUnderItsName) {
   StandInBoard board(Http("201 Created",
                           R"({"id": 7, "name": "a+b&c", "runs": [
       {"number": 1, "distance": 612, "ended": "2026-12-26T14:13:08", "rank": 3, "centre": false},
-      {"number": 2, "distance": 80, "ended": "2026-12-26T14:15:00", "rank": 1, "centre": true}]})"));
+      {"number": 2, "distance": 80, "ended": "2026-12-26T14:15:00", "rank": 1,
+       "centre": true}]})"));
   std::ostringstream out;
   EXPECT_TRUE(veltora::SubmitGame(board.Url() + "/", "a+b&c", kGame, out, 5s));
   const std::string request = board.Request();

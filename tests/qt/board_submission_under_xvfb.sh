@@ -111,6 +111,7 @@ rm -f "$games"/*
 start_game --name "星 ann"
 play_runs 1
 close_game
-[ "$(cat "$work/err")" = "veltora: the game was not ranked: the board at $url answered something that is not a board's answer" ] ||
+said="veltora: the game was not ranked: the board at $url answered something"
+[ "$(cat "$work/err")" = "$said that is not a board's answer" ] ||
   fail "garbage was not said once: $(cat "$work/err")"
 echo "two runs ranked by a real board; a board down and one answering garbage said once each"

@@ -5,7 +5,6 @@
 
 #include <ostream>
 
-
 namespace veltora {
 
 Tfrmbest& OpenBestRuns(const std::filesystem::path& folder, const RunReader& readRuns,

@@ -48,7 +48,8 @@ int ServeRuns(std::istream& in, std::ostream& out) {
     if (!in.read(text.data(), static_cast<std::streamsize>(bytes))) {
       return 2;
     }
-    const replay::RunsResult result = replay::ReplayRuns(text, {replay::kMaxTimerEventsOfAKeptGame});
+    const replay::RunsResult result =
+        replay::ReplayRuns(text, {replay::kMaxTimerEventsOfAKeptGame});
     out << "status " << result.status << ' ' << OneLine(result.error) << '\n';
     for (const replay::FinishedRun& run : result.runs) {
       out << "run " << run.distance << ' ' << run.ended << ' ' << (run.centre ? 1 : 0) << '\n';

@@ -67,7 +67,7 @@ EM_JS(void, veltora_web_take_best_runs, (char* buffer, int size), {
 EM_JS(void, veltora_web_watch, (const char* file), {
   const name = UTF8ToString(file);
   if (Module['watch']) {
-    setTimeout(() => Module['watch'](name), 0);
+    setTimeout(() = > Module['watch'](name), 0);
   }
 });
 
@@ -163,8 +163,9 @@ EMSCRIPTEN_KEEPALIVE int veltora_play(int startDistance) {
   if (startDistance <= 0) {
     PageSink sink;
     // B on the title window opens the best runs: the application's key, not Form1's.
-    return veltora::PlayRecorded(
-        &sink, [&backend] { backend.ClaimApplicationKey(*Form1, vcl::LetterKey('B'), OpenBestRuns); });
+    return veltora::PlayRecorded(&sink, [&backend] {
+      backend.ClaimApplicationKey(*Form1, vcl::LetterKey('B'), OpenBestRuns);
+    });
   }
   return veltora::RunGameWith(
       [startDistance] { frmMain->lblmetru->Caption = vcl::IntToStr(startDistance); });

@@ -48,9 +48,9 @@ class PageSink : public veltora::RecordingSink {
 // runs in an instance of its own: one line per run, "FILE DISTANCE ENDED SECONDS CENTRE
 // NUMBER". The game sleeps meanwhile, as the desktop's does while its helper answers.
 EM_ASYNC_JS(int, veltora_web_best_runs, (), {
-  let lines = '';
+  let lines = "";
   try {
-    lines = Module['bestRuns'] ? String(await Module['bestRuns']()) : '';
+    lines = Module['bestRuns'] ? String(await Module['bestRuns']()) : "";
   } catch (error) {
     console.warn('VELTORA cannot list the best runs:', error);
   }
@@ -60,14 +60,15 @@ EM_ASYNC_JS(int, veltora_web_best_runs, (), {
 
 EM_JS(void, veltora_web_take_best_runs, (char* buffer, int size), {
   stringToUTF8(Module['bestRunsLines'], buffer, size);
-  Module['bestRunsLines'] = '';
+  Module['bestRunsLines'] = "";
 });
 
 // The watch button: the page watches the game FILE once this click is over.
 EM_JS(void, veltora_web_watch, (const char* file), {
   const name = UTF8ToString(file);
   if (Module['watch']) {
-    setTimeout(() = > Module['watch'](name), 0);
+    setTimeout(
+        function() { Module['watch'](name); }, 0);
   }
 });
 

@@ -517,6 +517,17 @@ class BestRunsAndWatching(unittest.TestCase):
         self.assertEqual(self.listed(), lines)
         self.assertEqual(run_js("return window.finders;"), 1)
 
+        # The list has the keyboard: the arrows choose the line below and above.
+        def selected():
+            return run_js("return [...document.querySelectorAll("
+                          "\"[data-name='frmbest.lstkiroku'] .line\")]"
+                          ".findIndex((line) => line.classList.contains('selected'));")
+        self.assertEqual(run_js("return document.activeElement.dataset.name;"), "frmbest.lstkiroku")
+        for key, line in [(Keys.ARROW_DOWN, 1), (Keys.ARROW_DOWN, 2), (Keys.ARROW_DOWN, 2),
+                          (Keys.ARROW_UP, 1), (Keys.ARROW_UP, 0), (Keys.ARROW_UP, 0)]:
+            ActionChains(chromium.driver).send_keys(key).perform()
+            wait_until(lambda: selected() == line, what=f"line {line} selected")
+
         # The second line chosen, then watched: the game it is in, from start-up to its end.
         lines_before = run_async_js("veltora.games.list().then(done);")
         run_js("document.querySelectorAll(\"[data-name='frmbest.lstkiroku'] .line\")[1].click();")

@@ -241,7 +241,9 @@ EMSCRIPTEN_KEEPALIVE int veltora_watch(const char* text) {
       },
       [](vcl::TDateTime start, const std::string& /*dir*/, std::ostream& /*err*/) {
         return std::make_unique<WatchBackend>(start);
-      });
+      },
+      // No longer a game than the best runs list.
+      {veltora::replay::kMaxTimerEventsOfAKeptGame});
   replayErrors = err.str();
   return status;
 }

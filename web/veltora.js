@@ -121,6 +121,10 @@
   const watchingArea = document.getElementById('watching');
   let watchingDesktop = null;
 
+  // The most calls of the page a watched game may make: some ten hours of play. A longer one
+  // (a shared file with a clock run far ahead) is refused before it fills the tab's memory.
+  const kMaxWatchedCalls = 4000000;
+
   async function watchGame(text, speed) {
     const timeline = [];
     let now = 0;
@@ -128,6 +132,9 @@
     const writtenDown = new Proxy({}, {
       get(_, method) {
         return (...args) => {
+          if (timeline.length >= kMaxWatchedCalls) {
+            throw new Error('the game is too long to watch here');
+          }
           timeline.push([now, method, args]);
           // The box's id as the page will give it: counted in the same order.
           return method === 'openBox' ? ++boxes : undefined;
@@ -135,7 +142,13 @@
       },
     });
     const m = await instantiate(writtenDown, {onWatchTime: (ms) => { now = ms; }});
-    const status = m.ccall('veltora_watch', 'number', ['string'], [text]);
+    let status;
+    try {
+      status = m.ccall('veltora_watch', 'number', ['string'], [text]);
+    } catch (error) {
+      console.warn('VELTORA cannot watch the game:', error.message);
+      return;
+    }
     if (status !== 0) {
       console.warn('VELTORA cannot watch the game:', m.UTF8ToString(m._veltora_replay_errors()));
       return;

@@ -572,6 +572,30 @@ class BestRunsAndWatching(unittest.TestCase):
         wait_until(lambda: window_state("frmMain")["front"], what="the race window after the watch")
         self.assertEqual(chromium.console_errors(), [])
 
+    def test_a_watch_refused_or_closed_leaves_the_page_as_it_was(self):
+        open_page()
+        start = "2026-12-26T14:03:07.250+00:00"
+        for text in ["not a game\n", f"game 1.0.0.0 {start}\nclick Nowhere.Button9\n"]:
+            with self.subTest(text=text):
+                self.assertFalse(run_async_js(
+                    "veltora.watch(arguments[0]).then(() => done(veltora.watching));", text))
+                self.assertTrue(run_js("return document.getElementById('watching').hidden;"))
+        # A game frozen for an hour after its first run started: closing a watched window
+        # ends the watch, as it ends the desktop's watcher.
+        run_js("window.watched = veltora.watch(arguments[0]);",
+               f"game 1.0.0.0 {start}\nclick Form1.Button1\nwait 100\nclick frmMain.btnstart\n"
+               "hold 3600000\nwait 1\n")
+        wait_until(lambda: run_js("return document.querySelector("
+                                  "\"#watching .window[data-name='frmMain']:not([hidden])\");"),
+                   what="the watched race window")
+        chromium.driver.find_element(
+            "css selector", "#watching .window[data-name='frmMain'] .close-box").click()
+        self.assertFalse(run_async_js("watched.then(() => done(veltora.watching));"))
+        self.assertTrue(run_js("return document.getElementById('watching').hidden;"))
+        self.assertEqual(run_js("return document.querySelectorAll('#watching .window').length;"), 0)
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+
     def save_screenshot(self, name):
         folder = os.environ.get("VELTORA_SCREENSHOTS")
         if folder:

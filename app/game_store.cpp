@@ -18,6 +18,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/command_line.h"
 #include "app/version.h"
 
 namespace veltora {
@@ -160,16 +161,8 @@ bool MakeFolders(const fs::path& folder, int& error) {
 }  // namespace
 
 fs::path GamesFolder() {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  fs::path base;
-  if (dataHome != nullptr && *dataHome != '\0' && fs::path(dataHome).is_absolute()) {
-    base = dataHome;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    base = fs::path(home) / ".local" / "share";
-  } else {
-    return {};
-  }
-  return base / "veltora" / "games";
+  const fs::path base = XdgFolder("XDG_DATA_HOME", ".local/share");
+  return base.empty() ? base : base / "veltora" / "games";
 }
 
 fs::path IndexOf(const fs::path& folder) {

@@ -6,11 +6,13 @@
 #include <QWidget>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "app/best_runs.h"
+#include "app/board_client.h"
 #include "app/command_line.h"
 #include "app/desktop_identity.h"
 #include "app/game_store.h"
@@ -73,8 +75,13 @@ int main(int argc, char** argv) {
   if (const auto status = veltora::AnswerInfoOption(args, std::cout, std::cerr)) {
     return *status;
   }
-  const auto options = veltora::ReadGameOptions(args, std::cerr);
-  if (!options) {
+  auto options = veltora::ReadGameOptions(args, std::cerr);
+  const std::filesystem::path boardSettings = veltora::BoardSettingsFile();
+  // A watcher sends nothing: its game was played, and sent if it was, already.
+  if (!options ||
+      (!options->watch &&
+       !veltora::SettleBoard(*options, veltora::LoadBoardSettings(boardSettings, std::cerr),
+                             boardSettings.string(), std::cerr))) {
     return 2;
   }
   if (const auto reason = vcl::qt::MissingDisplay(argc, argv)) {
@@ -90,8 +97,8 @@ int main(int argc, char** argv) {
   vcl::TApplication application(backend);
 
   veltora::RunsHelper helper(program);
-  const auto openBest = [&helper, &program] {
-    veltora::OpenBestRuns(
+  const auto openBest = [&helper, &program, &options] {
+    Tfrmbest& best = veltora::OpenBestRuns(
         veltora::GamesFolder(), std::ref(helper),
         [&program](const std::filesystem::path& file) {
           if (!veltora::StartWatcher(program, file)) {
@@ -99,10 +106,20 @@ int main(int argc, char** argv) {
           }
         },
         std::cerr);
+    if (options->board) {
+      // Where the finished games go, said where the runs are listed.
+      best.Caption = "記録一覧（送信先 " + *options->board + "、" + *options->name + "）";
+    }
   };
   // Every game is kept as it is played, each run for good once its record window opens.
-  veltora::GameFileSink sink(veltora::GamesFolder(), std::cerr);
-  const int status = veltora::PlayRecorded(&sink, [&] {
+  veltora::GameFileSink store(veltora::GamesFolder(), std::cerr);
+  // With a board, the whole game is also kept in memory, to send it once it has ended.
+  std::optional<veltora::GameCopySink> copy;
+  if (options->board) {
+    copy.emplace(store);
+  }
+  veltora::RecordingSink* sink = copy ? static_cast<veltora::RecordingSink*>(&*copy) : &store;
+  const int status = veltora::PlayRecorded(sink, [&] {
     QCoreApplication::instance()->installEventFilter(
         new BestRunsKey(QCoreApplication::instance(), openBest));
     if (options->best) {
@@ -110,5 +127,12 @@ int main(int argc, char** argv) {
       QTimer::singleShot(0, QCoreApplication::instance(), openBest);
     }
   });
+  if (copy && copy->FinishedRuns() > 0) {
+    if (copy->TooLong()) {
+      std::cerr << "veltora: the game was not ranked: it is over the 1 MiB a board takes\n";
+    } else {
+      veltora::SubmitGame(*options->board, *options->name, copy->Text(), std::cerr);
+    }
+  }
   return status != 0 ? status : backend.ExitStatus();
 }

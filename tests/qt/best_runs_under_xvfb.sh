@@ -17,46 +17,9 @@ export XDG_DATA_HOME="$work/data"
 games="$XDG_DATA_HOME/veltora/games"
 watcher=
 trap '[ -n "$watcher" ] && kill "$watcher" 2>/dev/null; stop_session' EXIT
-step() { echo "step: $*"; }
-gone() {
-  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
-  return 1
-}
-# Waits until no shown window is named $1.
-vanished() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-start_game() {
-  (cd / && exec "$game") 2>>"$work/err" &
-  pid=$!
-  title=$(window_named Form1) || fail "the title window did not show"
-}
-close_game() {
-  xdotool windowactivate --sync "$title" key --clearmodifiers alt+F4
-  gone "$pid" || fail "the game went on after its title window closed"
-  wait "$pid" || fail "the game ended with status $?"
-  pid=
-}
-
 start_game
-step "Return on the title"
-xdotool windowactivate --sync "$title" key Return
-race=$(window_named frmMain) || fail "Return did not press ゲームスタート"
-for run in 1 2 3; do
-  step "run $run"
-  xdotool windowactivate --sync "$race" key p
-  # The run ends when a block meets the star; its box is titled with the product name.
-  box=$(window_named VELTORA) || fail "run $run did not end with its box"
-  xdotool windowactivate --sync "$box" key Return
-  record=$(window_named frmkiroku) || fail "Return on the box did not lead to the record window"
-  xdotool windowactivate --sync "$record" key Return
-  vanished frmkiroku || fail "Return did not press 戻る"
-  race=$(window_named frmMain) || fail "the race window is not back"
-done
+step "Return on the title, three runs"
+play_runs 3
 step "the game closed"
 close_game
 kept=$(ls "$games")
@@ -89,7 +52,7 @@ watcher=$(xdotool getwindowpid "$watched")
 [ "$(ls "$games" | wc -l)" -eq 2 ] || fail "the watcher kept a game"
 step "the watcher closed: the game plays on"
 xdotool windowactivate --sync "$watched" key --clearmodifiers alt+F4
-gone "$watcher" || fail "the watcher went on after its window closed"
+ended "$watcher" || fail "the watcher went on after its window closed"
 watcher=
 kill -0 "$pid" 2>/dev/null || fail "closing the watcher ended the game"
 close_game

@@ -73,7 +73,7 @@ TEST(CommandLine, VersionAndHelpNeedNoDisplay) {
   const Case cases[] = {
       {QStringLiteral("--version"), "VELTORA 1.0.0.0\n"},
       {QStringLiteral("--help"),
-       "Usage: veltora [--best] [--watch FILE [--speed N]] [--version | --help]\n"},
+       "Usage: veltora [--best] [--board URL --name NAME] [--watch FILE [--speed N]]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option.toStdString());

@@ -5,6 +5,14 @@
 #   window_named NAME [any]          the id of the shown (or with "any", any) window NAME,
 #                                    once there is one; fails after 20 s
 #   fail MESSAGE...                  says so and exits 1
+#   step WORDS...                    says what the test does next
+#   ended PID / vanished NAME        once the process has ended / no shown window is NAME;
+#                                    fail after 10 s
+#   start_game [ARG...]              $game started (stderr added to $work/err), its process
+#                                    id in $pid, its title window's in $title
+#   play_runs N                      Return on the title, then N runs as a player plays them
+#                                    (P, Return on the end-of-run box, Return on "戻る")
+#   close_game                       Alt+F4 on the title window; the game must end with 0
 # The game's process id, if a test keeps it in $pid, is stopped on exit too.
 work=$(mktemp -d)
 xpid=
@@ -51,4 +59,46 @@ window_named() {
     sleep 0.1
   done
   return 1
+}
+
+step() { echo "step: $*"; }
+ended() {
+  local _
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+vanished() {
+  local _
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+start_game() {
+  (cd / && exec "$game" "$@") 2>>"$work/err" &
+  pid=$!
+  title=$(window_named Form1) || fail "the title window did not show"
+}
+play_runs() {
+  local run box record race
+  xdotool windowactivate --sync "$title" key Return
+  race=$(window_named frmMain) || fail "Return did not press ゲームスタート"
+  for run in $(seq "$1"); do
+    step "run $run"
+    xdotool windowactivate --sync "$race" key p
+    # The run ends when a block meets the star; its box is titled with the product name.
+    box=$(window_named VELTORA) || fail "run $run did not end with its box"
+    xdotool windowactivate --sync "$box" key Return
+    record=$(window_named frmkiroku) || fail "Return on the box did not lead to the record window"
+    xdotool windowactivate --sync "$record" key Return
+    vanished frmkiroku || fail "Return did not press 戻る"
+    race=$(window_named frmMain) || fail "the race window is not back"
+  done
+}
+close_game() {
+  xdotool windowactivate --sync "$title" key --clearmodifiers alt+F4
+  ended "$pid" || fail "the game went on after its title window closed"
+  wait "$pid" || fail "the game ended with status $?"
+  pid=
 }

@@ -8,10 +8,12 @@
 #include <string_view>
 #include <variant>
 
+#include "app/player_name.h"
+
 namespace veltora::board {
 
 inline constexpr std::size_t kMaxSubmissionBytes = 1 << 20;  // 1 MiB
-inline constexpr std::size_t kMaxNameCharacters = 16;
+inline constexpr std::size_t kMaxNameCharacters = kMaxPlayerNameCharacters;
 // A late wake the board believes: each at most this long, all of them at most 1/20 (5 %) of
 // the game's time.
 inline constexpr std::uint64_t kMaxHoldMs = 1000;

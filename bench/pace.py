@@ -650,6 +650,10 @@ def print_recorder_cost(game_runs, steered_runs):
             on, off = figure(runs["on"]), figure(runs["off"])
             cells.append(f"{on:.3f} / {off:.3f} | {on / off if off else float('nan'):.2f}")
         print(f"| {label} | {' | '.join(cells)} |")
+    # How far the runs differ among themselves: the noise a difference is judged against.
+    cells = [" / ".join(", ".join(f"{percentile(run['late'], 99):.3f}" for run in runs[name])
+                        for name in ("on", "off")) for runs in (game_runs, steered_runs)]
+    print(f"| tick lateness p99 of each run, on / off (ms) | {cells[0]} | | {cells[1]} | |")
 
 
 def print_pace(game_runs, steered_runs, board_runs):

@@ -82,12 +82,16 @@ TEST_F(GameTest, GameStartShowsTheRaceWindowAndASecondClickOnlyBringsItToTheFron
   const Snapshot changes = ChangesOf([&] { ASSERT_TRUE(Click(Form1->Button1)); });
   EXPECT_EQ(changes, (Snapshot{{"frmMain.Visible", "true"}}));
   EXPECT_EQ(app.FrontForm(), frmMain);
+  // It opened over the title, which stands behind it; nothing stands behind the title.
+  EXPECT_EQ(app.FormBehind(*frmMain), Form1);
+  EXPECT_EQ(app.FormBehind(*Form1), nullptr);
 
   ASSERT_TRUE(Click(Form1->Button1));   // the title comes to the front as it is clicked...
   EXPECT_EQ(app.FrontForm(), frmMain);  // ...and the race window is brought over it again
   frmMain->Close();
   EXPECT_FALSE(frmMain->Visible);
   EXPECT_EQ(app.FrontForm(), Form1);
+  EXPECT_EQ(app.FormBehind(*frmMain), nullptr);  // a hidden window stands nowhere
   const Snapshot reopened = ChangesOf([&] { ASSERT_TRUE(Click(Form1->Button1)); });
   EXPECT_EQ(reopened, (Snapshot{{"frmMain.Visible", "true"}}));
   Wait(500);

@@ -151,9 +151,9 @@ TEST_F(QtGame, QuickTapsAndAQuickPressAgainAfterAHoldEachCount) {
     unsigned long downMs;  // how long the first press is held
     unsigned long gapMs;   // from its release to the next press
   };
-  for (const Case& c :
-       {Case{"two taps in the same millisecond", 0, 0}, Case{"two taps 1 ms apart", 50, 1},
-        Case{"a press again 30 ms after a hold", 800, 30}}) {
+  for (const Case& c : {Case{"two taps in the same millisecond", 0, 0},
+                        Case{"two taps 1 ms apart, the first 10 ms long", 10, 1},
+                        Case{"a press again 30 ms after a hold", 800, 30}}) {
     SCOPED_TRACE(c.what);
     PlayGame([&c] {
       Click(*Form1->Button1);

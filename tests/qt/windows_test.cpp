@@ -540,6 +540,7 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
     QWidget* owner = nullptr;
     QWindow* transientFor = nullptr;
     int width = 0;
+    QImage ok;
     std::vector<std::string> open;
     std::string firstIndex;
     int changes = 0;
@@ -560,7 +561,11 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
             lastIndex = index;
             ++changes;
           }
-          return changes >= 2;
+          // Once the box has the focus (a busy machine may give it a moment later).
+          if (ok.isNull() && box.button(QMessageBox::Ok)->hasFocus()) {
+            ok = box.button(QMessageBox::Ok)->grab().toImage();
+          }
+          return changes >= 2 && !ok.isNull();
         },
         10000);
     ShowMessage("終了！");
@@ -574,6 +579,13 @@ TEST_F(QtGame, AMessageBoxIsModalWhileTheTimersKeepTicking) {
     QFont bold = QApplication::font();
     bold.setBold(true);
     EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(QStringLiteral("VELTORA")) + 64);
+    // Its OK has the focus, and the ring the windows' buttons carry, at the same place.
+    ASSERT_FALSE(ok.isNull());
+    constexpr show::FocusRing ring = show::kFocusRing;
+    const int middle = ok.height() / 2;
+    for (int x = ring.inset; x < ring.inset + ring.width; ++x) {
+      EXPECT_EQ(ok.pixelColor(x, middle), qt::QtRgb(ring.rgb)) << x;
+    }
     EXPECT_EQ(open, std::vector<std::string>{"終了！"});
     EXPECT_GE(changes, 2) << "the title's timer stood still while the box was open";
     EXPECT_TRUE(Application->OpenMessageBoxes().empty());

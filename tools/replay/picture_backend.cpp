@@ -258,6 +258,7 @@ class QtPictureBackend final : public PictureBackend {
     QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
                     vcl::qt::ToQString(text), QMessageBox::Ok, vcl::qt::BoxOwner());
     box.setTextFormat(Qt::PlainText);
+    vcl::qt::ShapeBox(box);
     box.show();
     boxes_.push_back(&box);
     struct Closed {

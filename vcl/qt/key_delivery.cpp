@@ -16,8 +16,8 @@ namespace {
 // The X server repeats a held key as a release and a press with the same time stamp. Qt
 // marks the pair as a repeat only when the press has already arrived as it reads the release;
 // on a loaded machine, now and then, it has not, and the held key would count twice. A press
-// that follows the release of the same key at once, after the key was down longer than any
-// tap, is taken for the repeat it is: no hand lets go and presses again in a millisecond.
+// that follows the release of the same key at once, after the key was down a while, is taken
+// for the repeat it is: no hand lets go and presses again within two milliseconds.
 class RepeatJudge {
  public:
   bool IsRepeat(TKey key, const QKeyEvent& press) {
@@ -44,8 +44,9 @@ class RepeatJudge {
  private:
   // The two halves of a repeat are stamped by one clock reading, or two in a row.
   static constexpr unsigned long kPairGapMs = 2;
-  // Shorter than any auto-repeat delay a desktop offers, longer than a tap's press and release.
-  static constexpr unsigned long kTapMs = 100;
+  // Shorter than any auto-repeat delay a desktop offers; longer than a synthetic click, whose
+  // press and release share a time stamp.
+  static constexpr unsigned long kTapMs = 20;
   struct History {
     unsigned long downAt = 0;
     unsigned long releasedAt = 0;

@@ -1,5 +1,6 @@
 #include "vcl/qt/qt_backend.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -149,21 +150,6 @@ void CollectTabStops(const TControl& container, std::vector<QWidget*>& stops) {
       stops.push_back(widget);
     }
     CollectTabStops(*child, stops);
-  }
-}
-
-// The box sizes itself to its text and button: for a short text, narrower than its title
-// with the window manager's icon and close box beside it. The title bar's font is the window
-// manager's; the application's, in bold, is near enough with room to spare.
-void WidenForTitle(QMessageBox& box) {
-  constexpr int kTitleBarExtras = 112;  // the window icon, the close box, the frame's margins
-  QFont bold = QApplication::font();
-  bold.setBold(true);
-  const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
-  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-    // A spacer across every column: the box keeps its fixed size, made at least that wide.
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                  grid->rowCount(), 0, 1, grid->columnCount());
   }
 }
 
@@ -384,6 +370,25 @@ void QtBackend::Quit() {
   QCoreApplication::exit(0);
 }
 
+// The box sizes itself to its text and button: for a short text, narrower than its title
+// with the window manager's icon and close box beside it; it is made wide enough here. The title
+// bar's font is the window manager's; the application's, in bold, is near enough with room to
+// spare.
+void ShapeBox(QMessageBox& box) {
+  constexpr int kTitleBarExtras = 112;  // the window icon, the close box, the frame's margins
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    // A spacer across every column: the box keeps its fixed size, made at least that wide.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+    RingWhenFocused(*ok);
+  }
+}
+
 QWidget* BoxOwner() {
   const TForm* owner = Application != nullptr ? show::BoxOwner(*Application) : nullptr;
   return owner != nullptr ? WidgetOf(*owner) : nullptr;
@@ -405,7 +410,7 @@ void QtBackend::RunModalBox(QMessageBox::Icon icon, const std::string& text) {
                   BoxOwner());
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
-  WidenForTitle(box);
+  ShapeBox(box);
   // What the handler that opens the box has changed shows behind it, and while it is open
   // the windows repaint as changes come.
   const int batch = repaints_.SettleAndSuspend();

@@ -92,5 +92,8 @@ QWidget* PainterOf(const TControl& control);
 QRect PlaceInWindow(const TControl& control);
 // The window of show::BoxOwner, that a message box is shown over; none for the desktop.
 QWidget* BoxOwner();
+// A message box as the desktop shows it: wide enough for its title beside the window
+// manager's icon and close box, its focused button ringed as the windows' are.
+void ShapeBox(QMessageBox& box);
 
 }  // namespace vcl::qt

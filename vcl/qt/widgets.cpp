@@ -1,6 +1,8 @@
 #include "vcl/qt/widgets.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -74,6 +76,40 @@ void PaintFocusRing(QPainter& painter, const QRect& control) {
   const int edge = ring.inset + half;
   painter.drawRect(QRectF(control).adjusted(edge, edge, -edge, -edge));
   painter.restore();
+}
+
+namespace {
+
+// Lets the button paint itself, then paints the ring over it, inside the same paint event.
+class FocusRingOver : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || painting_) {
+      return false;
+    }
+    painting_ = true;
+    QCoreApplication::sendEvent(watched, event);
+    painting_ = false;
+    auto* button = dynamic_cast<QWidget*>(watched);
+    if (button != nullptr && button->hasFocus()) {
+      QPainter painter(button);
+      PaintFocusRing(painter, button->rect());
+    }
+    return true;
+  }
+
+ private:
+  bool painting_ = false;
+};
+
+}  // namespace
+
+void RingWhenFocused(QAbstractButton& button) {
+  // Owned by the button: it goes when the button does.
+  button.installEventFilter(new FocusRingOver(&button));
 }
 
 void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {

@@ -300,6 +300,9 @@ class ListWidget : public QListWidget {
 
 // The focus ring of vcl/show/focus_ring.h inside `control`.
 void PaintFocusRing(QPainter& painter, const QRect& control);
+// A button that is not the game's own (a message box's) carries the ring too, over what its
+// style draws, whenever it has the focus.
+void RingWhenFocused(QAbstractButton& button);
 
 // A panel's looks in `area`: its colour, the raised bevel, the caption centred.
 void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area);

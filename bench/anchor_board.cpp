@@ -2,7 +2,7 @@
 // child widgets, all recoloured by one 50 ms timer (state change, update(), each paints
 // itself, opaque: nothing of the window is painted under it). Together they change what the
 // race window's repaint changes in the centre-star mode at that pace: bench/pace.py's
-// "changed pixels" row shows the two side by side (the game's median was 36073).
+// "pixels a repaint paints" row shows the two side by side (the game's median was 36073).
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>

@@ -51,11 +51,9 @@ class Log : public QObject {
     }
     if (event->type() == QEvent::UpdateRequest && !forwarding_) {
       forwarding_ = true;
-      const pace::PaintCount::Pixels pixels =
-          paints_.Deliver(*static_cast<QWidget*>(watched), event);
+      const std::int64_t painted = paints_.Deliver(*static_cast<QWidget*>(watched), event);
       forwarding_ = false;
-      std::fprintf(out_, "paint anchor %lld %lld\n", static_cast<long long>(pixels.changed),
-                   static_cast<long long>(pixels.painted));
+      std::fprintf(out_, "paint anchor %lld\n", static_cast<long long>(painted));
       if (tick_.open) {
         tick_.open = false;
         std::fprintf(out_, "tick %s %d %lld %lld %lld %lld\n", tick_.name, tick_.interval,

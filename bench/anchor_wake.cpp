@@ -1,6 +1,6 @@
 // The floor for tick lateness on this machine: a bare Qt event loop woken every 50 ms by a
 // timerfd on the monotonic clock with an absolute deadline, as the game's real clock is,
-// doing nothing else. Writes its ticks in the game's log format (see vcl/qt/pace_probe.h).
+// doing nothing else. Writes its ticks in the game's log format (see bench/pace_probe.h).
 #include <sys/timerfd.h>
 #include <unistd.h>
 

@@ -1,7 +1,9 @@
 // The hand-written fast paths of the component layer against the plain code, on the texts and
 // numbers the race passes through them on every tick. A fast path stays only with its figure
-// from here in a comment beside it; the two that lost (an in-line byte loop for comparing
-// texts, digits packed into one word for IntToStr) are kept here, as what was measured.
+// from here in a comment beside it. Two gained nothing and gave way to the plain code; they
+// are kept here, as what was measured: an in-line byte loop for comparing texts (10.7-24.8 ns
+// for the six pairs, against 9.3-18.5 ns for ==) and digits packed into one word for IntToStr
+// (4.3-7.6 ns, against 4.5-5.0 ns for std::to_string), medians of five runs.
 #include <benchmark/benchmark.h>
 
 #include <array>

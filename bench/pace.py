@@ -326,21 +326,45 @@ def steering(script):
     return clicks
 
 
+class LogTail:
+    """What the steering needs of a growing log, read from where it last stopped: when the
+    last distance tick began, and how often the record screen has been shown."""
+
+    def __init__(self, path):
+        self.path, self.offset, self.partial = path, 0, ""
+        self.last_distance_tick = 0
+        self.records_shown = 0
+
+    def read(self):
+        with open(self.path) as log:
+            log.seek(self.offset)
+            text = log.read()
+            self.offset = log.tell()
+        lines = (self.partial + text).split("\n")
+        self.partial = lines.pop()
+        for line in lines:
+            if line.startswith("tick frmMain.Tsukoa "):
+                self.last_distance_tick = int(line.split()[4])
+            elif line.startswith("window frmkiroku "):
+                self.records_shown += 1
+        return self
+
+
 class Steering(threading.Thread):
     """Plays the game as the script's clicks say, in real time, from a start of a run to the
     end-of-run box; reads the box a second, dismisses it, looks at the record screen, goes back
     and starts again, until `until_ns`. Each click is aimed 20 ms after its instant in the
-    script, after the ticks due then."""
+    script, after the ticks due then. The run is over when its distance ticks stop (they run
+    every 100 ms while it goes on); the box is closed when the record screen shows, which it
+    does next: so any build's probe will do, with or without lines for the box."""
 
     def __init__(self, game, x_server, race, buttons, clicks, until_ns):
         super().__init__(daemon=True)
         self.game, self.x_server, self.race, self.buttons = game, x_server, race, buttons
         self.clicks, self.until_ns = clicks, until_ns
-        self.runs = []  # seconds from each start to its box
+        self.runs = []  # seconds from each start to its end
         self.error = None
-
-    def boxes(self):
-        return sum(1 for line in self.game.lines() if line.startswith("box open"))
+        self.log = LogTail(game.log_path)
 
     def press(self, x, y):
         self.x_server.xdotool("mousemove", x, y, "click", "1")
@@ -351,39 +375,40 @@ class Steering(threading.Thread):
         except Exception as error:  # reported by the run, not lost in the thread
             self.error = error
 
+    def ended(self, started):
+        # The log is written out four times a second: a second and a half without a distance
+        # tick is a run stopped.
+        last = self.log.read().last_distance_tick
+        return last > started and now_ns() - last > 1.5e9
+
     def play(self):
         start = centre(self.race, self.buttons["frmMain.btnstart"])
         while now_ns() < self.until_ns:
-            seen = self.boxes()
             self.press(*start)
             started = now_ns()
             for at, button in self.clicks:
                 target = started + (at + 20) * 1_000_000
-                while now_ns() < target and self.boxes() == seen:
+                while now_ns() < target:
                     time.sleep(min(0.005, max(0, target - now_ns()) / 1e9))
-                if self.boxes() != seen or now_ns() > self.until_ns:
+                if now_ns() > self.until_ns or self.ended(started):
                     break
                 self.press(*centre(self.race, self.buttons[button]))
-            while self.boxes() == seen:
+            while not self.ended(started):
                 if now_ns() > self.until_ns:
                     return
-                time.sleep(0.05)
-            self.runs.append((now_ns() - started) / 1e9)
-            time.sleep(1.0)
-            closed = sum(1 for line in self.game.lines() if line.startswith("box closed"))
-            while sum(1 for line in self.game.lines() if line.startswith("box closed")) == closed:
+                time.sleep(0.1)
+            self.runs.append((self.log.last_distance_tick - started) / 1e9)
+            records = self.log.records_shown
+            while self.log.read().records_shown == records:
                 if now_ns() > self.until_ns + 10e9:
                     raise RuntimeError("steered: the end-of-run box does not close")
                 self.x_server.xdotool("key", "Return")
-                time.sleep(0.3)
+                time.sleep(0.5)
             record = int(self.game.wait_for(r"window frmkiroku (\d+)")[1])
             time.sleep(1.0)
-            back = self.buttons_now()["frmkiroku.btnmodoru"]
+            back = buttons_of(self.game)["frmkiroku.btnmodoru"]
             self.press(*centre(self.x_server.window_origin(record), back))
             time.sleep(0.5)
-
-    def buttons_now(self):
-        return buttons_of(self.game)
 
 
 def data_home(workdir, name):
@@ -507,14 +532,14 @@ def pace_run(build, game_programs, seconds, workdir, index, clicks):
 
 
 def paints_since(lines, since_ns, window):
-    """The repaints of `window` logged after the first tick that started at or after
-    `since_ns`: (changed pixels, painted pixels)."""
+    """The pixels painted by each repaint of `window` logged after the first tick that
+    started at or after `since_ns`."""
     found, counting = [], False
     for line in lines:
         if line.startswith("tick ") and int(line.split()[4]) >= since_ns:
             counting = True
         elif counting and line.startswith(f"paint {window} "):
-            found.append(tuple(map(int, line.split()[2:4])))
+            found.append(int(line.split()[2]))
     return found
 
 
@@ -693,11 +718,9 @@ def print_pace(game_runs, steered_runs, board_runs):
           f"{spread(pooled(board_runs, 'repaint'))} | | |")
     game_paint, board_paint = pooled(game_runs, "paint"), pooled(board_runs, "paint")
     if game_paint and board_paint:
-        g = [statistics.median(p[i] for p in game_paint) for i in (0, 1)]
-        b = [statistics.median(p[i] for p in board_paint) for i in (0, 1)]
-        print(f"| a repaint's changed / painted pixels, median (the race window) | "
-              f"{g[0]:.0f} / {g[1]:.0f} | | "
-              f"{b[0]:.0f} / {b[1]:.0f} | {g[0] / b[0]:.2f} / {g[1] / b[1]:.2f} | |")
+        g, b = statistics.median(game_paint), statistics.median(board_paint)
+        print(f"| pixels a repaint paints, median (the race window) | {g:.0f} | | {b:.0f} | "
+              f"{g / b:.2f} | |")
     cpu = {name: (med(runs, "cpu"), med(runs, "xcpu")) for name, runs in
            (("game", game_runs), ("steered", steered_runs), ("board", board_runs))}
     print(f"| CPU, program / its X server (% of a core) | {cpu['game'][0]:.2f} / "

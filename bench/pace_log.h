@@ -1,12 +1,11 @@
 // What the pace probe (bench/pace_probe.h) and the bare Qt anchors read the same way: the
-// monotonic clock, and what one repaint of a window paints.
+// monotonic clock, and how many pixels one repaint of a window paints.
 #pragma once
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QPaintEvent>
-#include <QRegion>
 #include <QWidget>
 #include <cstdint>
 #include <ctime>
@@ -20,25 +19,21 @@ inline std::int64_t MonotonicNanos() {
   return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-// Delivers a window's update request, inside which Qt paints and flushes, and counts what its
-// widgets paint meanwhile: every widget's paint (a pixel painted by a panel and again by a
-// label on it counts twice), and the window's changed area, each pixel once.
+// Delivers a window's update request, inside which Qt paints and flushes, and counts the
+// pixels its widgets paint meanwhile: every widget's paint, so a pixel painted by a panel and
+// again by a label on it counts twice (the game's drawn controls and the anchor's opaque
+// squares paint each pixel once). Summed rectangle by rectangle, with nothing allocated: the
+// count must cost next to nothing beside the paint it counts.
 class PaintCount final : public QObject {
  public:
-  struct Pixels {
-    std::int64_t changed = 0;
-    std::int64_t painted = 0;
-  };
-
-  Pixels Deliver(QWidget& window, QEvent* updateRequest) {
+  std::int64_t Deliver(QWidget& window, QEvent* updateRequest) {
     window_ = &window;
     painted_ = 0;
-    changed_ = QRegion();
     QCoreApplication::instance()->installEventFilter(this);
     static_cast<QObject&>(window).event(updateRequest);
     QCoreApplication::instance()->removeEventFilter(this);
     window_ = nullptr;
-    return {Area(changed_), painted_};
+    return painted_;
   }
 
  protected:
@@ -46,24 +41,16 @@ class PaintCount final : public QObject {
     auto* widget = event->type() == QEvent::Paint ? qobject_cast<QWidget*>(watched) : nullptr;
     const auto* paint = widget != nullptr ? dynamic_cast<const QPaintEvent*>(event) : nullptr;
     if (paint != nullptr && widget->window() == window_) {
-      painted_ += Area(paint->region());
-      changed_ += paint->region().translated(widget->mapTo(window_, QPoint(0, 0)));
+      for (const QRect& rect : paint->region()) {
+        painted_ += std::int64_t{rect.width()} * rect.height();
+      }
     }
     return false;
   }
 
  private:
-  static std::int64_t Area(const QRegion& region) {
-    std::int64_t area = 0;
-    for (const QRect& rect : region) {
-      area += std::int64_t{rect.width()} * rect.height();
-    }
-    return area;
-  }
-
   QWidget* window_ = nullptr;
   std::int64_t painted_ = 0;
-  QRegion changed_;
 };
 
 }  // namespace pace

@@ -171,10 +171,10 @@ void PaceProbe::Write(const OpenTick& tick, std::int64_t repainted) {
                static_cast<long long>(tick.end), static_cast<long long>(repainted));
 }
 
-void PaceProbe::RepaintEnded(QWidget* window, PaintCount::Pixels pixels) {
+void PaceProbe::RepaintEnded(QWidget* window, std::int64_t painted) {
   const std::int64_t now = MonotonicNanos();
-  std::fprintf(out_, "paint %s %lld %lld\n", window->objectName().toUtf8().constData(),
-               static_cast<long long>(pixels.changed), static_cast<long long>(pixels.painted));
+  std::fprintf(out_, "paint %s %lld\n", window->objectName().toUtf8().constData(),
+               static_cast<long long>(painted));
   std::erase_if(open_, [&](OpenTick& tick) {
     if (tick.end == 0) {
       return false;  // a handler still running: this repaint came in its message box's loop
@@ -200,9 +200,9 @@ bool PaceProbe::eventFilter(QObject* watched, QEvent* event) {
   if (window != nullptr && !forwarding_) {
     // Painting and flushing happen inside this event: deliver it now to see it end.
     forwarding_ = true;
-    const PaintCount::Pixels pixels = paints_.Deliver(*window, event);
+    const std::int64_t painted = paints_.Deliver(*window, event);
     forwarding_ = false;
-    RepaintEnded(window, pixels);
+    RepaintEnded(window, painted);
     return true;
   }
   QWindow* const handle =

@@ -1,5 +1,5 @@
 // What bench/pace.py reads of the game: every tick's due time, delivery and the end of the
-// repaint it causes, what each repaint painted, the end of each window's first frame, and
+// repaint it causes, the pixels each repaint painted, the end of each window's first frame, and
 // where the buttons are. The probe sits between the component layer and the Qt backend, in
 // the measuring build of the game only (veltora-paced); the shipped game has none of it.
 #pragma once
@@ -63,7 +63,7 @@ class PaceProbe : public QObject, public vcl::TickObserver {
   PaceProbe(std::FILE* out, const vcl::SteadyClock& clock);
   void WatchControls(vcl::TForm& form);
   void Write(const OpenTick& tick, std::int64_t repainted);
-  void RepaintEnded(QWidget* window, PaintCount::Pixels pixels);
+  void RepaintEnded(QWidget* window, std::int64_t painted);
   void FlushNowAndThen(std::int64_t now, std::int64_t every);
 
   std::FILE* out_;

@@ -105,11 +105,10 @@ TEST(PaceProbe, LogsTheTitlesTicksWithTheirRepaintsItsWindowFrameAndButtons) {
     EXPECT_LT(repainted - start, 500'000'000LL);
   }
   EXPECT_GE(titleTicks, 2) << log;
-  // The squares' repaint changes pixels, each painted once at least.
+  // The squares' repaint paints pixels.
   bool painted = false;
   for (const auto& paint : LinesStarting(log, "paint")) {
-    ASSERT_EQ(paint.size(), 4u) << log;
-    EXPECT_GE(std::stoll(paint[3]), std::stoll(paint[2]));
+    ASSERT_EQ(paint.size(), 3u) << log;
     painted |= paint[1] == "Form1" && std::stoll(paint[2]) > 0;
   }
   EXPECT_TRUE(painted) << log;

@@ -18,7 +18,8 @@ int StrToIntChecked(const std::string& text);
 // Anything else raises EConvertError "'TEXT' is not a valid integer value".
 // The game's counters are short runs of plain digits, read several times on every tick: up to
 // nine digits cannot overflow, so they are read here, in line, without the general checks
-// (bench/fast_paths_bench.cpp: 11 ns for six counters, against 23 ns through the whole rule).
+// (bench/fast_paths_bench.cpp: six counters in 10-15 ns, against 18-38 ns through the whole
+// rule).
 inline int StrToInt(const std::string& text) {
   if (!text.empty() && text.size() <= 9) {
     int value = 0;

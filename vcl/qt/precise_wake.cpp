@@ -16,8 +16,8 @@ namespace {
 // expiry over ~0.2 ms late (the CPU woken from idle, then the loop's own dispatch); a short
 // sleep from an awake thread ends ~0.03 ms late. So the timerfd wakes the loop early and the
 // rest is slept off to the deadline itself (bench/pace.py: 0.3 ms beat 0.6 ms). Against a
-// plain timerfd at the deadline, bench/wake_bench.cpp: 49 us late at the median and 267 us at
-// p99, against 138 us and 460 us.
+// plain timerfd at the deadline, bench/wake_bench.cpp: 35-49 us late at the median, against
+// 83-138 us (p99 267 us against 460 us on a quiet machine; past 3 ms for both on a busy one).
 constexpr std::int64_t kLeadNanos = 300'000;
 
 std::int64_t Now() {

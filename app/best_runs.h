@@ -5,14 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/best_window.h"
 #include "app/game_store.h"
 #include "forms/best/best.h"
 
 namespace veltora {
-
-// A line of the list: rank, distance, the date and time the run ended, its duration, the
-// numbers padded with figure spaces (here '_'): "_1位 __1234m  2026/12/26 14:03:30  __1:05".
-std::string BestRunLine(int rank, const StoredRun& run);
 
 // Watches a game's file: what the watch button does with the run it chose.
 using WatchGame = std::function<void(const std::filesystem::path& file)>;

@@ -695,11 +695,15 @@ std::vector<StoredRun> BestRuns(const fs::path& folder, const fs::path& index,
   for (const auto& [name, game] : games) {
     best.insert(best.end(), game.runs.begin(), game.runs.end());
   }
-  const std::size_t kept = std::min(best.size(), count);
-  std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(kept), best.end(),
+  return BestFirst(std::move(best), count);
+}
+
+std::vector<StoredRun> BestFirst(std::vector<StoredRun> runs, std::size_t count) {
+  const std::size_t kept = std::min(runs.size(), count);
+  std::partial_sort(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(kept), runs.end(),
                     Better);
-  best.resize(kept);
-  return best;
+  runs.resize(kept);
+  return runs;
 }
 
 }  // namespace veltora

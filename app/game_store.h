@@ -112,6 +112,9 @@ std::vector<StoredRun> BestRuns(const std::filesystem::path& folder,
                                 const std::filesystem::path& index, const RunReader& readRuns,
                                 std::ostream& warnings, std::size_t count = 10);
 
+// The best `count` of `runs`, best first, as BestRuns orders them.
+std::vector<StoredRun> BestFirst(std::vector<StoredRun> runs, std::size_t count = 10);
+
 // The index file beside the games folder.
 std::filesystem::path IndexOf(const std::filesystem::path& folder);
 

@@ -23,10 +23,6 @@ namespace {
 
 // The largest game a request may carry: a recorded evening is far below it.
 constexpr std::size_t kMaxGameBytes = 64u << 20;
-// The most timer events one game may take to replay, as the leaderboard allows: some sixty
-// hours of play. A file that would take more (a shared game with a clock run far ahead) is
-// refused in a second or two rather than holding the list up for minutes.
-constexpr std::uint64_t kMaxTimerEvents = 20'000'000;
 
 std::string OneLine(std::string text) {
   for (char& c : text) {
@@ -52,7 +48,8 @@ int ServeRuns(std::istream& in, std::ostream& out) {
     if (!in.read(text.data(), static_cast<std::streamsize>(bytes))) {
       return 2;
     }
-    const replay::RunsResult result = replay::ReplayRuns(text, {kMaxTimerEvents});
+    const replay::RunsResult result =
+        replay::ReplayRuns(text, {replay::kMaxTimerEventsOfAKeptGame});
     out << "status " << result.status << ' ' << OneLine(result.error) << '\n';
     for (const replay::FinishedRun& run : result.runs) {
       out << "run " << run.distance << ' ' << run.ended << ' ' << (run.centre ? 1 : 0) << '\n';

@@ -9,11 +9,14 @@ class Desktop {
   static PANEL = 1;
   static LABEL = 2;
   static BUTTON = 3;
+  static LIST_BOX = 4;
   static CLICK = 1;
   static CLOSE_BOX = 2;
   static ACTIVATED = 3;
   static BOX_CLOSED = 4;
   static KEY = 5;
+  static LINE_CHOSEN = 6;
+  static LINE_ACTIVATED = 7;
   static INPUT_KIND_SHIFT = 24;
   static KEY_REPEATED = 1 << 16;
   // The keys the component layer knows (its TKey codes), by the browser's names for them.
@@ -36,6 +39,11 @@ class Desktop {
     this.scale = 1;
     // {areaName, leftName, rightName}: where a tap stands for a button (steerByTaps).
     this.tapSteering = [];
+    // While set, nothing the player does reaches the program: no click, key or window brought
+    // to the front (a watched game, or the game behind one). A close box then calls
+    // onClosedWhileShutOut, when set.
+    this.inputShutOut = false;
+    this.onClosedWhileShutOut = null;
     this.reset();
     // A turn of the page's task queue: it comes at once, after input and painting, and a
     // timeout set from it is not one nested in another (see sleep).
@@ -76,6 +84,7 @@ class Desktop {
     this.wakeTimer = null;
     this.firstFrameSeen = false;
     this.front = null;
+    this.chosenLines = new Map();  // a list's id -> the line of its last LINE_* input
   }
 
   // Windows and controls.
@@ -129,10 +138,13 @@ class Desktop {
       element.type = 'button';
       element.tabIndex = focusable ? 0 : -1;
       element.addEventListener('click', () => this.input(Desktop.CLICK, id));
+    } else if (kind === Desktop.LIST_BOX) {
+      element = this.makeListBox(id, focusable);
     } else {
       element = document.createElement('div');
     }
-    element.className = kind === Desktop.PANEL ? 'panel' : kind === Desktop.LABEL ? 'label' : 'button';
+    element.className = kind === Desktop.PANEL ? 'panel' : kind === Desktop.LABEL ? 'label'
+                      : kind === Desktop.LIST_BOX ? 'listbox' : 'button';
     element.dataset.name = name;
     if (kind === Desktop.PANEL) {
       // The caption sits under the panel's own controls, centred.
@@ -142,6 +154,49 @@ class Desktop {
     }
     this.elements.get(parentId).append(element);
     this.elements.set(id, element);
+  }
+
+  // A list of lines: a click chooses one, a double click or Return activates it, the arrow
+  // keys choose the one above or below. The program says which is selected (setLines).
+  makeListBox(id, focusable) {
+    const list = document.createElement('div');
+    list.tabIndex = focusable ? 0 : -1;
+    list.setAttribute('role', 'listbox');
+    const lineAt = (event) => [...list.children].indexOf(event.target.closest('.line'));
+    const choose = (kind, line) => {
+      if (line >= 0 && line < list.children.length) {
+        this.chosenLines.set(id, line);
+        this.input(kind, id);
+      }
+    };
+    list.addEventListener('click', (event) => choose(Desktop.LINE_CHOSEN, lineAt(event)));
+    list.addEventListener('dblclick', (event) => choose(Desktop.LINE_ACTIVATED, lineAt(event)));
+    list.addEventListener('keydown', (event) => {
+      const selected = [...list.children].findIndex((line) => line.classList.contains('selected'));
+      if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+        event.preventDefault();
+        choose(Desktop.LINE_CHOSEN, Math.max(0, selected + (event.key === 'ArrowDown' ? 1 : -1)));
+      } else if (event.key === 'Enter' && !event.repeat) {
+        event.preventDefault();
+        choose(Desktop.LINE_ACTIVATED, selected);
+      }
+    });
+    return list;
+  }
+
+  setLines(id, lines, selected) {
+    const list = this.elements.get(id);
+    const texts = lines.split('\n').slice(0, -1);
+    list.replaceChildren(...texts.map((text, index) => {
+      const line = document.createElement('div');
+      line.className = index === selected ? 'line selected' : 'line';
+      line.textContent = text;
+      return line;
+    }));
+  }
+
+  chosenLine(id) {
+    return this.chosenLines.has(id) ? this.chosenLines.get(id) : -1;
   }
 
   place(id, left, top, width, height, fitsText) {
@@ -416,7 +471,7 @@ class Desktop {
 
   // The controls of a window that Tab goes through, in the order they were made.
   focusable(frame) {
-    return [...frame.querySelectorAll('button')].filter(
+    return [...frame.querySelectorAll('button, .listbox')].filter(
         (b) => b.tabIndex >= 0 && !b.disabled && b.checkVisibility({visibilityProperty: true}));
   }
 
@@ -545,6 +600,9 @@ class Desktop {
   }
 
   keyDown(event) {
+    if (this.inputShutOut) {
+      return;
+    }
     if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) {
       const boxes = [...this.boxes.values()];
       const front = boxes.length > 0 ? boxes[boxes.length - 1] : this.frontWindow()?.frame;
@@ -569,6 +627,9 @@ class Desktop {
   }
 
   keyUp(event) {
+    if (this.inputShutOut) {
+      return;
+    }
     const key = Desktop.keyCodeOf(event);
     const front = this.frontWindow();
     if (key !== 0 && this.boxes.size === 0 && front && front.claimedKeys.has(key)) {
@@ -580,6 +641,12 @@ class Desktop {
   // Input and sleep: the backend's loop sleeps here until a timeout or the next input.
 
   input(kind, id) {
+    if (this.inputShutOut) {
+      if (kind === Desktop.CLOSE_BOX && this.onClosedWhileShutOut) {
+        this.onClosedWhileShutOut();
+      }
+      return;
+    }
     this.inputs.push((kind << Desktop.INPUT_KIND_SHIFT) | id);
     this.wake();
   }

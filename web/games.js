@@ -7,13 +7,20 @@
 //   text(name): a game's recording;
 //   add(text): keeps a game file from elsewhere (an upload) under the name its header gives,
 //     the next free one when that is taken; refuses what is not a recorded game;
-//   download(name): hands the game to the browser as a file to save.
+//   download(name): hands the game to the browser as a file to save;
+//   bestRuns(): the runs of every kept game as the best-runs window takes them (web/main.cpp),
+//     one line per run: "NAME DISTANCE ENDED SECONDS CENTRE NUMBER". Each game's runs are found
+//     by replaying it once, then kept beside it (the store `runs`) until the game grows.
+// The best-runs window's watch button watches the game it chose (veltora.watch).
 // The buttons of #ended (web/index.html) download the game just played and upload a file.
 'use strict';
 
 (function () {
   const kDatabase = 'veltora';
   const kGames = 'games';
+  // A game's runs as veltora_game_runs gave them, under the game's name; written with the game
+  // it was found in, and dropped in the same transaction as the game grows.
+  const kRuns = 'runs';
   // The first line of a recorded game: `game VERSION START`.
   const kHeader = /^game (\d+\.\d+\.\d+\.\d+) (\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)\.(\d{3})[+-]\d\d:\d\d$/;
   // The largest file an upload may bring: a recorded evening is far below it.
@@ -23,8 +30,14 @@
   function database() {
     if (!opened) {
       opened = new Promise((resolve, reject) => {
-        const request = indexedDB.open(kDatabase, 1);
-        request.onupgradeneeded = () => request.result.createObjectStore(kGames);
+        const request = indexedDB.open(kDatabase, 2);
+        request.onupgradeneeded = () => {
+          for (const name of [kGames, kRuns]) {
+            if (!request.result.objectStoreNames.contains(name)) {
+              request.result.createObjectStore(name);
+            }
+          }
+        };
         request.onsuccess = () => resolve(request.result);
         request.onerror = () => reject(request.error);
       });
@@ -32,13 +45,15 @@
     return opened;
   }
 
-  // Runs `work(store)` in one transaction; resolves once the browser has committed it.
+  // Runs `work(games, runs)` on the two stores in one transaction; resolves once the browser
+  // has committed it.
   async function inGames(mode, work) {
     const db = await database();
     return new Promise((resolve, reject) => {
-      const transaction = db.transaction(kGames, mode, {durability: 'strict'});
+      const transaction = db.transaction([kGames, kRuns], mode, {durability: 'strict'});
       let result;
-      Promise.resolve(work(transaction.objectStore(kGames))).then((value) => { result = value; });
+      Promise.resolve(work(transaction.objectStore(kGames), transaction.objectStore(kRuns)))
+          .then((value) => { result = value; });
       transaction.oncomplete = () => resolve(result);
       transaction.onerror = () => reject(transaction.error);
       transaction.onabort = () => reject(transaction.error);
@@ -87,7 +102,10 @@
       }
       current.text += lines;
       const {name, text} = current;
-      await inGames('readwrite', (store) => store.put(text, name));
+      await inGames('readwrite', (store, runs) => {
+        store.put(text, name);
+        runs.delete(name);
+      });
     }).catch((error) => {
       // A browser that keeps nothing (private mode, a full disk): the game plays on.
       if (!warned) {
@@ -127,6 +145,38 @@
       setTimeout(() => URL.revokeObjectURL(link.href), 0);
       return true;
     },
+    async bestRuns() {
+      await writing;
+      const [names, known] = await inGames('readonly', (store, runs) => Promise.all(
+          [requested(store.getAllKeys()), requested(runs.getAllKeys())]));
+      const listed = new Set(known);
+      let finder = null;
+      let lines = '';
+      for (const name of names.sort()) {
+        let answer = listed.has(name)
+            ? await inGames('readonly', (_, runs) => requested(runs.get(name))) : null;
+        if (typeof answer !== 'string') {
+          const text = await games.text(name);
+          finder = finder || await window.veltora.runFinder();
+          answer = finder(text);
+          // Kept only while the game is still the one it was found in.
+          await inGames('readwrite', (store, runs) => requested(store.get(name)).then((now) => {
+            if (now === text) {
+              runs.put(answer, name);
+            }
+          }));
+        }
+        const [verdict, ...runLines] = answer.split('\n').filter((line) => line !== '');
+        if (verdict !== 'ok') {
+          console.warn(`VELTORA: ${name} is skipped: ${String(verdict).replace(/^skip /, '')}`);
+          continue;
+        }
+        for (const run of runLines) {
+          lines += `${name} ${run}\n`;
+        }
+      }
+      return lines;
+    },
     // The game being played or last played, and the writes of it still under way.
     current: () => (current ? current.name : null),
     written: () => writing,
@@ -134,6 +184,13 @@
 
   window.veltora.games = games;
   window.veltora.onRecording = (lines) => keep(lines);
+  window.veltora.bestRuns = () => games.bestRuns();
+  window.veltora.onWatch = async (name) => {
+    const text = await games.text(name);
+    if (typeof text === 'string') {
+      await window.veltora.watch(text);
+    }
+  };
 
   // A new game is a new record.
   document.getElementById('play-again').addEventListener('click', () => { current = null; }, true);

@@ -9,7 +9,17 @@
 //   veltora.recording: the game being played, recorded as a replay script so far (lines
 //     come at each run's end and when the game ends); empty on the measuring tool's page;
 //   veltora.onRecording(lines, durable): when set, hears each piece of the recording as it
-//     comes (durable: a run's record window has just opened, or the game is ending).
+//     comes (durable: a run's record window has just opened, or the game is ending);
+//   veltora.runFinder() -> Promise of a function that gives a kept game's runs as the store
+//     lists them (veltora_game_runs in web/main.cpp), one game after another in one instance;
+//   veltora.bestRuns: when set, () -> Promise of the best-runs lines the game's B key lists
+//     (web/games.js sets it);
+//   veltora.watch(text, speed) -> Promise, resolved once the recorded game `text` has been
+//     watched to its end (or its window closed): the game replayed in windows of its own over
+//     the page's, paced at real time (speed times faster), the player's input shut out of
+//     both; veltora.watching is true meanwhile. Nothing of it is recorded;
+//   veltora.onWatch: when set, (name) -> what the best-runs window's watch button does with
+//     the kept game it chose (web/games.js sets it).
 // The measuring tool (bench/web_page.py) opens the page as ?distance=1000: the first run then
 // starts at that distance, at the 50 ms pace, and the timer queue's hook reports every tick.
 // Each game and each replay gets a fresh instance of the one compiled module, so a replay
@@ -24,10 +34,10 @@
                        .then((response) => response.arrayBuffer())
                        .then((bytes) => WebAssembly.compile(bytes)));
 
-  function instantiate(page, onRecording) {
+  function instantiate(page, hooks = {}) {
     return compiled.then((module) => createVeltoraModule({
       page,
-      onRecording,
+      ...hooks,
       instantiateWasm(imports, done) {
         WebAssembly.instantiate(module, imports).then((instance) => done(instance, module));
         return {};
@@ -43,6 +53,9 @@
     lastReplay: null,
     recording: '',
     onRecording: null,
+    bestRuns: null,
+    onWatch: null,
+    watching: false,
 
     async replay(scriptText, startIso) {
       const m = await instantiate(null);
@@ -51,6 +64,23 @@
       const output = m.UTF8ToString(m._veltora_replay_output());
       veltora.lastReplay = {status, errors: m.UTF8ToString(m._veltora_replay_errors())};
       return output;
+    },
+
+    async runFinder() {
+      const m = await instantiate(null);
+      return (text) => m.ccall('veltora_game_runs', 'string', ['string'], [String(text)]);
+    },
+
+    async watch(text, speed = 1) {
+      if (veltora.watching) {
+        return;
+      }
+      veltora.watching = true;
+      try {
+        await watchGame(String(text), Number(speed) || 1);
+      } finally {
+        veltora.watching = false;
+      }
     },
   };
   window.veltora = veltora;
@@ -85,6 +115,88 @@
     }
   };
 
+  // Watching: the replay runs at once in an instance of its own, every call it makes of the
+  // page written down with the virtual instant it came at; the calls are then made on the
+  // watching desktop, over the game's, each at its instant after the start.
+  const watchingArea = document.getElementById('watching');
+  let watchingDesktop = null;
+
+  // The most calls of the page a watched game may make: some ten hours of play. A longer one
+  // (a shared file with a clock run far ahead) is refused before it fills the tab's memory.
+  const kMaxWatchedCalls = 4000000;
+
+  async function watchGame(text, speed) {
+    const timeline = [];
+    let now = 0;
+    let boxes = 0;
+    const writtenDown = new Proxy({}, {
+      get(_, method) {
+        return (...args) => {
+          if (timeline.length >= kMaxWatchedCalls) {
+            throw new Error('the game is too long to watch here');
+          }
+          timeline.push([now, method, args]);
+          // The box's id as the page will give it: counted in the same order.
+          return method === 'openBox' ? ++boxes : undefined;
+        };
+      },
+    });
+    const m = await instantiate(writtenDown, {onWatchTime: (ms) => { now = ms; }});
+    let status;
+    try {
+      status = m.ccall('veltora_watch', 'number', ['string'], [text]);
+    } catch (error) {
+      console.warn('VELTORA cannot watch the game:', error.message);
+      return;
+    }
+    if (status !== 0) {
+      console.warn('VELTORA cannot watch the game:', m.UTF8ToString(m._veltora_replay_errors()));
+      return;
+    }
+    if (!watchingDesktop) {
+      watchingDesktop = new Desktop(watchingArea);
+      watchingDesktop.inputShutOut = true;
+    }
+    const page = watchingDesktop;
+    const boxIds = new Map();
+    watchingArea.hidden = false;
+    desktop.inputShutOut = true;
+    await new Promise((resolve) => {
+      const start = performance.now();
+      let next = 0;
+      let timer = null;
+      const finish = () => {
+        clearTimeout(timer);
+        page.clear();
+        page.onClosedWhileShutOut = null;
+        resolve();
+      };
+      // A close box ends the watch, as it ends the desktop's watcher.
+      page.onClosedWhileShutOut = finish;
+      const play = () => {
+        const elapsed = (performance.now() - start) * speed;
+        while (next < timeline.length && timeline[next][0] <= elapsed) {
+          const [, method, args] = timeline[next++];
+          if (method === 'openBox') {
+            boxIds.set(boxIds.size + 1, page.openBox(...args));
+          } else if (method === 'closeBox') {
+            page.closeBox(boxIds.get(args[0]));
+          } else {
+            page[method](...args);
+          }
+        }
+        if (next >= timeline.length) {
+          finish();
+        } else {
+          timer = setTimeout(play, Math.max(0, Math.ceil((timeline[next][0] - elapsed) / speed)));
+        }
+      };
+      play();
+    });
+    watchingArea.hidden = true;
+    desktop.inputShutOut = false;
+  }
+
   const ended = document.getElementById('ended');
   const playAgain = document.getElementById('play-again');
   playAgain.addEventListener('click', () => {
@@ -94,11 +206,19 @@
 
   async function play() {
     veltora.recording = '';
-    const m = await instantiate(desktop, (lines, durable) => {
-      veltora.recording += lines;
-      if (veltora.onRecording) {
-        veltora.onRecording(lines, durable);
-      }
+    const m = await instantiate(desktop, {
+      onRecording(lines, durable) {
+        veltora.recording += lines;
+        if (veltora.onRecording) {
+          veltora.onRecording(lines, durable);
+        }
+      },
+      bestRuns: () => (veltora.bestRuns ? veltora.bestRuns() : ''),
+      watch(name) {
+        if (veltora.onWatch) {
+          veltora.onWatch(name);
+        }
+      },
     });
     const distance = Number(new URLSearchParams(location.search).get('distance')) || 0;
     await m.ccall('veltora_play', 'number', ['number'], [distance], {async: true});

@@ -434,6 +434,174 @@ class KeptGames(unittest.TestCase):
         self.assertEqual(chromium.console_errors(), [])
 
 
+class BestRunsAndWatching(unittest.TestCase):
+    """The best runs of the kept games, after a reload: B on the title window lists them best
+    first, as the native tool finds them, each game replayed once and then remembered; the
+    watch button plays the chosen game over the page's windows, paced at real time, the
+    player's input shut out, the title bars saying so, and nothing of it kept."""
+
+    def setUp(self):
+        # A store of this test's games only: the staged page opens none.
+        chromium.driver.set_script_timeout(120)
+        chromium.driver.get(site.url + "?distance=1")
+        wait_until(lambda: run_js("return window.veltora && veltora.firstFrameMs"),
+                   what="the staged page")
+        run_async_js("const r = indexedDB.deleteDatabase('veltora');"
+                     "r.onsuccess = () => done(true); r.onerror = () => done(false);")
+
+    def play_run(self):
+        click("frmMain.btnstart")
+        # Nobody steers: the first "×" in the left lane ends the run.
+        wait_until(open_box_text, timeout=20, what="the end-of-run box")
+        distance = self.distance("#desktop")
+        chromium.driver.find_element("css selector", ".box .box-ok").click()
+        wait_until(lambda: window_state("frmkiroku")["shown"], what="the record window")
+        click("frmkiroku.btnmodoru")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window again")
+        return distance
+
+    def distance(self, desktop):
+        return run_js(f"return document.querySelector(\"{desktop} [data-name='frmMain.lblmetru']\")"
+                      ".textContent.trim();")
+
+    def in_front(self, form):
+        return run_js("const w = document.querySelector(`#desktop .window[data-name='${arguments[0]}']`);"
+                      "return !!w && !w.hidden && w.classList.contains('front');", form)
+
+    def press_b(self):
+        ActionChains(chromium.driver).send_keys("b").perform()
+
+    def listed(self):
+        return run_js("return [...document.querySelectorAll("
+                      "\"#desktop .window[data-name='frmbest'] .listbox .line\")]"
+                      ".map((line) => line.textContent);")
+
+    def test_three_runs_listed_best_first_after_a_reload_and_one_game_watched(self):
+        open_page()
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+        distances = [self.play_run() for _ in range(3)]
+        run_async_js("veltora.games.written().then(() => done(true));")
+        played = run_js("return veltora.games.current();")
+        recording = run_js("return veltora.recording;")
+
+        open_page()
+        # The title window has the keyboard; B is the application's key, not the form's.
+        self.assertTrue(window_state("Form1")["front"])
+        run_js("window.finders = 0; const find = veltora.runFinder;"
+               "veltora.runFinder = () => { ++window.finders; return find(); };")
+        self.press_b()
+        wait_until(lambda: self.in_front("frmbest"), what="the best-runs window")
+        wait_until(lambda: len(self.listed()) == 3, what="three runs listed")
+        runs = subprocess.run([OPTIONS.replay, "--runs", "-"], input=recording.encode(),
+                              capture_output=True, timeout=60)
+        found = [line.split(" ") for line in runs.stdout.decode().splitlines()]
+        self.assertEqual(len(found), 3, runs)
+        best = sorted(found, key=lambda run: (-int(run[1]), run[2]))
+        lines = self.listed()
+        for rank, (line, (_, distance, ended)) in enumerate(zip(lines, best), start=1):
+            when = ended.replace("-", "/").replace("T", " ")
+            self.assertRegex(line.replace("\u2007", " "),
+                             rf"^ {rank}位 +{distance}m  {re.escape(when)} +\d+:\d\d$")
+        self.assertEqual(run_js("return window.finders;"), 1)
+        self.assertIn("selected", run_js(
+            "return document.querySelector(\"[data-name='frmbest.lstkiroku'] .line\").className;"))
+        self.save_screenshot("best-runs")
+
+        # Listed again, the games are not replayed again.
+        chromium.driver.find_element(
+            "css selector", ".window[data-name='frmbest'] .close-box").click()
+        wait_until(lambda: window_state("Form1")["front"], what="the title window again")
+        self.press_b()
+        wait_until(lambda: self.in_front("frmbest"), what="the best-runs window again")
+        self.assertEqual(self.listed(), lines)
+        self.assertEqual(run_js("return window.finders;"), 1)
+
+        # The list has the keyboard: the arrows choose the line below and above.
+        def selected():
+            return run_js("return [...document.querySelectorAll("
+                          "\"[data-name='frmbest.lstkiroku'] .line\")]"
+                          ".findIndex((line) => line.classList.contains('selected'));")
+        self.assertEqual(run_js("return document.activeElement.dataset.name;"), "frmbest.lstkiroku")
+        for key, line in [(Keys.ARROW_DOWN, 1), (Keys.ARROW_DOWN, 2), (Keys.ARROW_DOWN, 2),
+                          (Keys.ARROW_UP, 1), (Keys.ARROW_UP, 0), (Keys.ARROW_UP, 0)]:
+            ActionChains(chromium.driver).send_keys(key).perform()
+            wait_until(lambda: selected() == line, what=f"line {line} selected")
+
+        # The second line chosen, then watched: the game it is in, from start-up to its end.
+        lines_before = run_async_js("veltora.games.list().then(done);")
+        run_js("document.querySelectorAll(\"[data-name='frmbest.lstkiroku'] .line\")[1].click();")
+        wait_until(lambda: "selected" in run_js(
+            "return document.querySelectorAll(\"[data-name='frmbest.lstkiroku'] .line\")[1]"
+            ".className;"), what="the second line selected")
+        click("frmbest.btnmiru")
+        wait_until(lambda: run_js("return veltora.watching;"), what="the watch to begin")
+        wait_until(lambda: run_js("return document.querySelector("
+                                  "\"#watching .window[data-name='Form1']:not([hidden])\");"),
+                   what="the watched title window")
+        captions = run_js("return [...document.querySelectorAll('#watching .window .caption')]"
+                          ".map((c) => c.textContent);")
+        self.assertTrue(captions and all(c.endswith("（再生中）") for c in captions), captions)
+        self.save_screenshot("watching")
+        # The player's clicks reach neither the watched game nor the one behind it.
+        left, top, width, height = run_js(
+            "const r = document.querySelector(\"#watching .window[data-name='Form1']\")"
+            ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
+        click_at(round(left + width / 2), round(top + height / 2))
+        # Each end of a run as the player saw it: the box, over the distance reached.
+        seen = []
+        box_shown = False
+        deadline = time.monotonic() + 120
+        while run_js("return veltora.watching;") and time.monotonic() < deadline:
+            box = run_js("return !!document.querySelector('#watching .box');")
+            if box and not box_shown:
+                seen.append(self.distance("#watching"))
+            box_shown = box
+            time.sleep(0.02)
+        self.assertFalse(run_js("return veltora.watching;"), "the watch never ended")
+        self.assertEqual(seen, distances)
+        self.assertTrue(run_js("return document.getElementById('watching').hidden;"))
+        self.assertEqual(run_async_js("veltora.games.list().then(done);"), lines_before)
+        self.assertIn(played, lines_before)
+        # The game behind takes the player's input again.
+        self.assertFalse(window_state("frmMain")["shown"])
+        self.assertTrue(self.in_front("frmbest"))
+        chromium.driver.find_element(
+            "css selector", ".window[data-name='frmbest'] .close-box").click()
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window after the watch")
+        self.assertEqual(chromium.console_errors(), [])
+
+    def test_a_watch_refused_or_closed_leaves_the_page_as_it_was(self):
+        open_page()
+        start = "2026-12-26T14:03:07.250+00:00"
+        for text in ["not a game\n", f"game 1.0.0.0 {start}\nclick Nowhere.Button9\n"]:
+            with self.subTest(text=text):
+                self.assertFalse(run_async_js(
+                    "veltora.watch(arguments[0]).then(() => done(veltora.watching));", text))
+                self.assertTrue(run_js("return document.getElementById('watching').hidden;"))
+        # A game frozen for an hour after its first run started: closing a watched window
+        # ends the watch, as it ends the desktop's watcher.
+        run_js("window.watched = veltora.watch(arguments[0]);",
+               f"game 1.0.0.0 {start}\nclick Form1.Button1\nwait 100\nclick frmMain.btnstart\n"
+               "hold 3600000\nwait 1\n")
+        wait_until(lambda: run_js("return document.querySelector("
+                                  "\"#watching .window[data-name='frmMain']:not([hidden])\");"),
+                   what="the watched race window")
+        chromium.driver.find_element(
+            "css selector", "#watching .window[data-name='frmMain'] .close-box").click()
+        self.assertFalse(run_async_js("watched.then(() => done(veltora.watching));"))
+        self.assertTrue(run_js("return document.getElementById('watching').hidden;"))
+        self.assertEqual(run_js("return document.querySelectorAll('#watching .window').length;"), 0)
+        click("Form1.Button1")
+        wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+
+    def save_screenshot(self, name):
+        folder = os.environ.get("VELTORA_SCREENSHOTS")
+        if folder:
+            chromium.screenshot().save(os.path.join(folder, name + ".png"))
+
+
 class PlayingTheGame(unittest.TestCase):
     def setUp(self):
         open_page()

@@ -22,6 +22,12 @@ struct FinishedRun {
   bool operator==(const FinishedRun&) const = default;
 };
 
+// The most timer events a kept game may take to replay when its runs are listed, as the
+// leaderboard allows: some sixty hours of play. A file that would take more (a shared game
+// with a clock run far ahead) is refused in a second or two rather than holding the list up
+// for minutes.
+inline constexpr std::uint64_t kMaxTimerEventsOfAKeptGame = 20'000'000;
+
 struct RunsOptions {
   std::uint64_t maxTimerEvents = 1'000'000'000;  // more is a failure (status 1)
 };

@@ -4,7 +4,7 @@
 
 namespace vcl::web::page {
 
-enum class ControlKind { None = 0, Panel = 1, Label = 2, Button = 3 };
+enum class ControlKind { None = 0, Panel = 1, Label = 2, Button = 3, ListBox = 4 };
 
 // Where a window goes the first time it is shown.
 constexpr int kWhereDesigned = 0;
@@ -12,8 +12,18 @@ constexpr int kCentreOnDesktop = 1;
 constexpr int kCentreOverMainWindow = 2;
 
 // The page's input, one int each: the kind in the high byte, the element's id below it;
-// for a Key, the key's TKey code, with kKeyRepeated for the auto-repeat of a held key.
-enum class InputKind { Click = 1, CloseBox = 2, Activated = 3, BoxClosed = 4, Key = 5 };
+// for a Key, the key's TKey code, with kKeyRepeated for the auto-repeat of a held key. A list's
+// LineChosen (a click on a line) and LineActivated (a double click, or Return on the list)
+// come with the line in veltora_page_chosen_line.
+enum class InputKind {
+  Click = 1,
+  CloseBox = 2,
+  Activated = 3,
+  BoxClosed = 4,
+  Key = 5,
+  LineChosen = 6,
+  LineActivated = 7
+};
 constexpr int kInputKindShift = 24;
 constexpr int kInputIdMask = (1 << kInputKindShift) - 1;
 constexpr int kKeyRepeated = 1 << 16;
@@ -38,6 +48,10 @@ void veltora_page_set_visible(int id, int visible);
 void veltora_page_set_colour(int id, int rgb);
 // A window's caption or a control's text, UTF-8.
 void veltora_page_set_text(int id, const char* text);
+// A list's lines, UTF-8, each ended by '\n', and the selected one (from 0; -1 for none).
+void veltora_page_set_lines(int id, const char* lines, int selected);
+// The line of the list's last LineChosen or LineActivated input, from 0.
+int veltora_page_chosen_line(int id);
 // family: one the page carries; style: the bits of TFontStyles.
 void veltora_page_set_font(int id, const char* family, int pixelSize, int style, int rgb);
 // The window claims the key (a TKey code): the page keeps it from the focused element.

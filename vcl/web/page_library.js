@@ -21,6 +21,12 @@ mergeInto(LibraryManager.library, {
   veltora_page_set_text: function (id, text) {
     Module['page'].setText(id, UTF8ToString(text));
   },
+  veltora_page_set_lines: function (id, lines, selected) {
+    Module['page'].setLines(id, UTF8ToString(lines), selected);
+  },
+  veltora_page_chosen_line: function (id) {
+    return Module['page'].chosenLine(id);
+  },
   veltora_page_set_font: function (id, family, pixelSize, style, rgb) {
     Module['page'].setFont(id, UTF8ToString(family), pixelSize, style, rgb);
   },

@@ -168,7 +168,18 @@ class ElementPeer final : public PagePeer {
     }
   }
 
-  void SyncText() { veltora_page_set_text(Id(), control_->Caption.get().c_str()); }
+  void SyncText() {
+    if constexpr (std::is_base_of_v<TListBox, C>) {
+      std::string lines;
+      for (const std::string& line : control_->Items.get()) {
+        lines += line;
+        lines += '\n';
+      }
+      veltora_page_set_lines(Id(), lines.c_str(), control_->ItemIndex);
+    } else {
+      veltora_page_set_text(Id(), control_->Caption.get().c_str());
+    }
+  }
 
   void SyncFont() {
     const TFont& font = control_->Font;
@@ -185,7 +196,8 @@ class ElementPeer final : public PagePeer {
 template <class C, page::ControlKind Kind>
 std::unique_ptr<ComponentPeer> MakeElement(C& control, const ElementPlace& place) {
   const int id = place.backend->NextId(control);
-  const bool focusable = Kind == page::ControlKind::Button && control.TabStop;
+  const bool focusable =
+      (Kind == page::ControlKind::Button || Kind == page::ControlKind::ListBox) && control.TabStop;
   const std::string name = place.formName + "." + control.Name;
   veltora_page_make_control(id, name.c_str(), place.containerId, static_cast<int>(Kind),
                             focusable ? 1 : 0);
@@ -202,6 +214,7 @@ const show::PeerClasses<ElementPlace>& ElementClassesOfThePage() {
     classes.Register<TPanel>(MakeElement<TPanel, page::ControlKind::Panel>);
     classes.Register<TLabel>(MakeElement<TLabel, page::ControlKind::Label>);
     classes.Register<TButton>(MakeElement<TButton, page::ControlKind::Button>);
+    classes.Register<TListBox>(MakeElement<TListBox, page::ControlKind::ListBox>);
     // TEdit: the game's edits hold its state and are never shown.
     return classes;
   }();
@@ -293,6 +306,23 @@ void WebBackend::FormCreated(TForm& form) {
       veltora_page_claim_key(id, static_cast<int>(key));
     }
   }
+}
+
+void WebBackend::ClaimApplicationKey(TForm& form, TKey key, std::function<void()> onKey) {
+  veltora_page_claim_key(IdOf(form), static_cast<int>(key));
+  applicationKeys_.push_back({&form, key, std::move(onKey)});
+}
+
+bool WebBackend::RunApplicationKey(const TForm& front, TKey key, bool repeated) {
+  for (const ApplicationKey& claimed : applicationKeys_) {
+    if (claimed.form == &front && claimed.key == key) {
+      if (!repeated) {
+        claimed.onKey();
+      }
+      return true;
+    }
+  }
+  return false;
 }
 
 void WebBackend::FormShown(TForm& form) {
@@ -424,8 +454,22 @@ bool WebBackend::HandleInput(int box) {
       case page::InputKind::Key:
         // The front window has the keyboard, as on the desktop.
         if (TForm* front = Application->FrontForm()) {
-          PressKey(*front, static_cast<TKey>(id & page::kKeyCodeMask),
-                   (id & page::kKeyRepeated) != 0);
+          const auto key = static_cast<TKey>(id & page::kKeyCodeMask);
+          const bool repeated = (id & page::kKeyRepeated) != 0;
+          if (!RunApplicationKey(*front, key, repeated)) {
+            PressKey(*front, key, repeated);
+          }
+        }
+        break;
+      case page::InputKind::LineChosen:
+      case page::InputKind::LineActivated:
+        if (auto* list = dynamic_cast<TListBox*>(component)) {
+          const int line = veltora_page_chosen_line(id);
+          if (kind == page::InputKind::LineChosen) {
+            list->Select(line);
+          } else {
+            list->Activate(line);
+          }
         }
         break;
       case page::InputKind::BoxClosed:

@@ -5,11 +5,13 @@
 // and nothing re-enters the compiled code while they sleep.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "vcl/backend.h"
+#include "vcl/keyboard.h"
 #include "vcl/timer_queue.h"
 
 namespace vcl {
@@ -68,6 +70,11 @@ class WebBackend : public Backend {
   void RunMessageBox(const std::string& text) override;
   void ShowExceptionBox(const std::string& message) override;
 
+  // A key of the application's own on `form`'s window (the form must exist): it runs `onKey`
+  // and never reaches the form; a held key's repeats do nothing. Like every key, it is not
+  // taken while a box is open.
+  void ClaimApplicationKey(TForm& form, TKey key, std::function<void()> onKey);
+
   // The page element id for a component about to be shown.
   int NextId(TComponent& component);
 
@@ -80,6 +87,8 @@ class WebBackend : public Backend {
   bool RunOnce(int box);
   void FireDueTicks();
   bool HandleInput(int box);
+  // Runs the application's key when `front` has claimed it; false when it has not.
+  bool RunApplicationKey(const TForm& front, TKey key, bool repeated);
 
   // The shown component of a page element's id, while the message loop runs.
   TComponent* ComponentOf(int id) const;
@@ -88,6 +97,12 @@ class WebBackend : public Backend {
   TDateTime start_ = SystemNow();  // LocalNow at the clock's time 0
   std::unique_ptr<TickLatenessReporter> latenessReporter_;
   std::vector<TComponent*> components_;  // by id - 1
+  struct ApplicationKey {
+    const TForm* form;
+    TKey key;
+    std::function<void()> onKey;
+  };
+  std::vector<ApplicationKey> applicationKeys_;
   int openBoxes_ = 0;
   bool quitRequested_ = false;
 };

@@ -15,7 +15,13 @@ against the bare Qt title (bench/anchor_title.cpp), offscreen and under the X se
 one table: lateness percentiles over every tick of every run pooled, the worst tick seen, CPU
 as medians over the runs; --runs 0 measures only start-up and memory.
 
+The game records as shipped, each copy into a games folder of its own in the work folder
+(XDG_DATA_HOME); --recorder both runs every copy twice over, recording and not (veltora-paced
+--no-recorder), all in the same runs beside the same anchors, and prints a table for each and
+the recorder's cost, on against off.
+
     bench/pace.py --build build-release [--seconds 180] [--runs 3] [--startups 9]
+                  [--recorder on|off|both]
 
 A build without bench/veltora-paced (one from before the probe left the game) is measured
 through its app/veltora, which then carries the probe itself.
@@ -405,75 +411,123 @@ class Steering(threading.Thread):
             time.sleep(0.5)
 
 
-def pace_run(build, game_program, seconds, workdir, index, clicks):
-    game_x, steered_x, anchor_x = XServer(), XServer(), XServer()
+def data_home(workdir, name):
+    """A games folder of its own for one program (XDG_DATA_HOME), inside the work folder: the
+    recorder keeps nothing in the home folder, and each copy's recordings can be looked at."""
+    folder = os.path.join(workdir, f"data-{name}")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return folder
+
+
+def recordings(folder):
+    games = os.path.join(folder, "veltora", "games")
+    return [name for name in os.listdir(games) if name.endswith(".game")] \
+        if os.path.isdir(games) else []
+
+
+def pace_run(build, game_programs, seconds, workdir, index, clicks):
+    """One run: for each variant of the game (`game_programs`: {name: argv}), a copy in the
+    centre-star mode and a steered one, each on an X server of its own, all at the same time
+    beside the anchors. Returns ({name: (centre star figures, steered figures)}, anchor's)."""
+    anchor_x = XServer()
+    x_servers, games, steereds, homes = [anchor_x], {}, {}, {}
     try:
-        game = Probe([game_program], game_x, f"{workdir}/game-{index}.log")
-        steered = Probe([game_program], steered_x, f"{workdir}/steered-{index}.log")
+        for name, argv in game_programs.items():
+            for kind, started in (("game", games), ("steered", steereds)):
+                x_server = XServer()
+                x_servers.append(x_server)
+                home = data_home(workdir, f"{kind}-{name}-{index}")
+                homes[kind, name] = home
+                started[name] = Probe(argv, x_server, f"{workdir}/{kind}-{name}-{index}.log",
+                                      env=dict(x_server.env, XDG_DATA_HOME=home))
         anchor = Probe([f"{build}/bench/veltora-anchor_board"], anchor_x,
                        f"{workdir}/board-{index}.log")
         wake = Probe([f"{build}/bench/veltora-anchor_wake"], None,
                      f"{workdir}/wake-{index}.log", env=anchor_x.env)
         anchor_window = int(anchor.wait_for(r"window anchor (\d+)")[1])
         anchor.wait_for(r"frame anchor ")
-        race, buttons = open_race(game, game_x)
-        click(game_x, race, buttons["frmMain.btnstart"])
-        for _ in range(TRIGGER_PRESSES):
-            click(game_x, race, buttons["frmMain.Button2"])
-        # The pointer rests over the road, where a player's hand leaves it.
-        game_x.xdotool("mousemove", race[0] + 200, race[1] + 200)
+        for game in games.values():
+            race, buttons = open_race(game, game.x_server)
+            click(game.x_server, race, buttons["frmMain.btnstart"])
+            for _ in range(TRIGGER_PRESSES):
+                click(game.x_server, race, buttons["frmMain.Button2"])
+            # The pointer rests over the road, where a player's hand leaves it.
+            game.x_server.xdotool("mousemove", race[0] + 200, race[1] + 200)
         anchor_origin = anchor_x.window_origin(anchor_window)
         anchor_x.xdotool("mousemove", anchor_origin[0] + 200, anchor_origin[1] + 200)
         started = now_ns()
-        steered_race, steered_buttons = open_race(steered, steered_x)
-        steering_thread = Steering(steered, steered_x, steered_race, steered_buttons, clicks,
-                                   started + seconds * 1e9)
-        steered_since = now_ns()
-        steering_thread.start()
-        for probe in (game, steered, anchor):
+        steering_threads, steered_since = {}, {}
+        for name, steered in steereds.items():
+            steered_race, steered_buttons = open_race(steered, steered.x_server)
+            steering_threads[name] = Steering(steered, steered.x_server, steered_race,
+                                              steered_buttons, clicks, started + seconds * 1e9)
+        for name, thread in steering_threads.items():
+            steered_since[name] = now_ns()
+            thread.start()
+        probes = [*games.values(), *steereds.values(), anchor]
+        for probe in probes:
             probe.start_sampling()
         while now_ns() - started < seconds * 1e9:
-            for probe in (game, steered, anchor):
+            for probe in probes:
                 if probe.process.poll() is not None:
                     raise RuntimeError(f"{probe.log_path}: the program ended during the run")
-            if steering_thread.error is not None:
-                raise steering_thread.error
+            for thread in steering_threads.values():
+                if thread.error is not None:
+                    raise thread.error
             time.sleep(0.5)
         ended = now_ns()
-        steering_thread.join(5)
-        for probe in (game, steered, anchor, wake):
+        for thread in steering_threads.values():
+            thread.join(5)
+        for probe in (*probes, wake):
             probe.stop()
-        game_ticks = ticks(game.lines())
-        distance_ticks = [t[3] for t in game_ticks if t[0] == "frmMain.Tsukoa"]
-        if not distance_ticks or ended - distance_ticks[-1] > 2e9:
-            raise RuntimeError("the run did not last: the centre-star mode was not reached")
-        at_pace = [t[3] for t in game_ticks if t[0] == "frmMain.Tmiti" and t[1] == PACE_MS]
-        if not at_pace:
-            raise RuntimeError("the road never reached the 50 ms pace: run longer (>= 110 s)")
-        since = at_pace[0]
-        figures = pace_samples(game_ticks, since)
-        figures.update(kernel_figures(game.waits, game_ticks, since))
-        figures["cpu"], figures["xcpu"] = game.cpu_share(since)
-        figures["paint"] = paints_since(game.lines(), since, "frmMain")
-        figures["paceSeconds"] = (game_ticks[-1][3] - since) / 1e9
-        steered_lines = steered.lines()
-        steered_ticks = ticks(steered_lines)
-        steer = pace_samples(steered_ticks, steered_since, interval=None,
-                             held=boxes(steered_lines))
-        steer.update(kernel_figures(steered.waits, steered_ticks, steered_since, interval=None))
-        steer["cpu"], steer["xcpu"] = steered.cpu_share(steered_since)
-        steer["runs"] = steering_thread.runs
         board_lines = anchor.lines()
-        board = pace_samples(ticks(board_lines), since)
-        board["cpu"], board["xcpu"] = anchor.cpu_share(since)
-        board["paint"] = paints_since(board_lines, since, "anchor")
-        board["wake_late"] = pace_samples(ticks(wake.lines()), since)["late"]
-        return figures, steer, board
+        board = None
+        results = {}
+        for name in game_programs:
+            game, steered = games[name], steereds[name]
+            game_ticks = ticks(game.lines())
+            distance_ticks = [t[3] for t in game_ticks if t[0] == "frmMain.Tsukoa"]
+            if not distance_ticks or ended - distance_ticks[-1] > 2e9:
+                raise RuntimeError(f"{name}: the run did not last: the centre-star mode was "
+                                   f"not reached")
+            at_pace = [t[3] for t in game_ticks if t[0] == "frmMain.Tmiti" and t[1] == PACE_MS]
+            if not at_pace:
+                raise RuntimeError("the road never reached the 50 ms pace: run longer (>= 110 s)")
+            since = at_pace[0]
+            figures = pace_samples(game_ticks, since)
+            figures.update(kernel_figures(game.waits, game_ticks, since))
+            figures["cpu"], figures["xcpu"] = game.cpu_share(since)
+            figures["paint"] = paints_since(game.lines(), since, "frmMain")
+            figures["paceSeconds"] = (game_ticks[-1][3] - since) / 1e9
+            steered_lines = steered.lines()
+            steered_ticks = ticks(steered_lines)
+            steer = pace_samples(steered_ticks, steered_since[name], interval=None,
+                                 held=boxes(steered_lines))
+            steer.update(kernel_figures(steered.waits, steered_ticks, steered_since[name],
+                                        interval=None))
+            steer["cpu"], steer["xcpu"] = steered.cpu_share(steered_since[name])
+            steer["runs"] = steering_threads[name].runs
+            for kind in ("game", "steered"):
+                kept = recordings(homes[kind, name])
+                recording = "--no-recorder" not in game_programs[name]
+                if bool(kept) != recording:
+                    raise RuntimeError(f"{kind} {name}: {len(kept)} recordings kept in "
+                                       f"{homes[kind, name]}")
+            results[name] = (figures, steer)
+            if board is None:  # the anchor's ticks from the first variant's pace on
+                board = pace_samples(ticks(board_lines), since)
+                board["cpu"], board["xcpu"] = anchor.cpu_share(since)
+                board["paint"] = paints_since(board_lines, since, "anchor")
+                board["wake_late"] = pace_samples(ticks(wake.lines()), since)["late"]
+        return results, board
     finally:
-        for probe in ("game", "steered", "anchor", "wake"):
+        for probe in (*games.values(), *steereds.values()):
+            probe.stop()
+        for probe in ("anchor", "wake"):
             if probe in locals():
                 locals()[probe].stop()
-        for x_server in (game_x, steered_x, anchor_x):
+        for x_server in x_servers:
             x_server.close()
 
 
@@ -500,6 +554,9 @@ def startup_run(argv, env, log_path, frame_pattern):
         probe.stop()
 
 
+RECORDER_VARIANTS = {"on": [], "off": ["--no-recorder"]}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build-release", help="a Release build folder")
@@ -508,7 +565,10 @@ def main():
     parser.add_argument("--startups", type=int, default=9, help="start-ups of each program")
     parser.add_argument("--steer", default=STEERING,
                         help="the scenario script whose clicks steer the steered run")
-    parser.add_argument("--keep", help="keep the logs in this folder")
+    parser.add_argument("--recorder", choices=("on", "off", "both"), default="on",
+                        help="the game recording as shipped (on), unrecorded (off), or both "
+                             "side by side in the same run, one table each")
+    parser.add_argument("--keep", help="keep the logs (and the recordings) in this folder")
     args = parser.parse_args()
     for tool in ("Xvfb", "openbox", "xdotool", "xprop"):
         if shutil.which(tool) is None:
@@ -516,35 +576,48 @@ def main():
     build = os.path.abspath(args.build)
     game_program = f"{build}/bench/veltora-paced"
     if not os.path.exists(game_program):
+        if args.recorder != "on":
+            sys.exit(f"{game_program} is missing: only the measuring build plays unrecorded")
         game_program = f"{build}/app/veltora"
+    names = ("on", "off") if args.recorder == "both" else (args.recorder,)
+    programs = {name: [game_program, *RECORDER_VARIANTS[name]] for name in names}
     clicks = steering(args.steer)
     workdir = args.keep or tempfile.mkdtemp(prefix="veltora-pace-")
     os.makedirs(workdir, exist_ok=True)
 
-    game_runs, steered_runs, board_runs = [], [], []
+    game_runs = {name: [] for name in names}
+    steered_runs = {name: [] for name in names}
+    board_runs = []
     for index in range(args.runs):
-        game, steered, board = pace_run(build, game_program, args.seconds, workdir, index, clicks)
-        game_runs.append(game)
-        steered_runs.append(steered)
+        # Every other run starts the variants the other way round: neither is always first.
+        order = dict(reversed(programs.items())) if index % 2 else programs
+        results, board = pace_run(build, order, args.seconds, workdir, index, clicks)
         board_runs.append(board)
-        print(f"run {index + 1}: {game['count']} ticks at 50 ms over {game['paceSeconds']:.0f} s,"
-              f" late p50 {percentile(game['late'], 50):.3f} ms, CPU {game['cpu']:.2f} % "
-              f"+ X {game['xcpu']:.2f} % (board {board['cpu']:.2f} % + X {board['xcpu']:.2f} %);"
-              f" steered: {steered['count']} ticks, {len(steered['runs'])} runs ended by the box",
-              file=sys.stderr)
+        for name in names:
+            game, steered = results[name]
+            game_runs[name].append(game)
+            steered_runs[name].append(steered)
+            print(f"run {index + 1}, recorder {name}: {game['count']} ticks at 50 ms over "
+                  f"{game['paceSeconds']:.0f} s, late p50 {percentile(game['late'], 50):.3f} ms,"
+                  f" CPU {game['cpu']:.2f} % + X {game['xcpu']:.2f} % (board "
+                  f"{board['cpu']:.2f} % + X {board['xcpu']:.2f} %); steered: "
+                  f"{steered['count']} ticks, {len(steered['runs'])} runs ended by the box",
+                  file=sys.stderr)
 
-    starts = {"game": {"offscreen": [], "xvfb": []}, "title": {"offscreen": [], "xvfb": []}}
-    memory = {"game": [], "title": []}
+    starts = {kind: {"offscreen": [], "xvfb": []} for kind in (*names, "title")}
+    memory = {kind: [] for kind in (*names, "title")}
     offscreen = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     x_server = XServer()
     try:
         for index in range(args.startups):
-            for kind, argv, pattern in (
-                    ("game", [game_program], "frame Form1"),
-                    ("title", [f"{build}/bench/veltora-anchor_title"], "frame anchor")):
+            launches = [(name, argv, "frame Form1") for name, argv in programs.items()]
+            launches.append(("title", [f"{build}/bench/veltora-anchor_title"], "frame anchor"))
+            for kind, argv, pattern in launches:
                 for place, env in (("offscreen", offscreen), ("xvfb", x_server.env)):
+                    home = data_home(workdir, f"start-{kind}-{place}-{index}")
                     ms, peak = startup_run(
-                        argv, env, f"{workdir}/start-{kind}-{place}-{index}.log", pattern)
+                        argv, dict(env, XDG_DATA_HOME=home),
+                        f"{workdir}/start-{kind}-{place}-{index}.log", pattern)
                     starts[kind][place].append(ms)
                     if place == "xvfb":
                         memory[kind].append(peak)
@@ -556,21 +629,56 @@ def main():
     start = {k: {p: statistics.median(v) for p, v in places.items()} for k, places in
              starts.items()}
     peak = {k: statistics.median(v) / 2**20 for k, v in memory.items()}
-    print(f"\npace: {args.runs} runs of {args.seconds:.0f} s; percentiles over every tick of "
-          f"every run, max the worst tick seen, CPU the median of the runs (centre star: ticks "
-          f"at 50 ms from the first 50 ms tick of the lane marks on; steered: every tick)")
-    print("| figure | game, centre star | game, steered | bare Qt anchor, same run | "
-          "centre star / anchor | goal |")
-    print("|---|---|---|---|---|---|")
-    if game_runs:
-        print_pace(game_runs, steered_runs, board_runs)
-    print(f"| exec → title's first frame, offscreen / Xvfb (ms, {args.startups} starts) | "
-          f"{start['game']['offscreen']:.1f} / {start['game']['xvfb']:.1f} | | "
-          f"{start['title']['offscreen']:.1f} / {start['title']['xvfb']:.1f} | "
-          f"{start['game']['offscreen'] / start['title']['offscreen']:.2f} / "
-          f"{start['game']['xvfb'] / start['title']['xvfb']:.2f} | |")
-    print(f"| peak memory at the title, Xvfb (MiB) | {peak['game']:.1f} | | {peak['title']:.1f} | "
-          f"{peak['game'] / peak['title']:.2f} | |")
+    for name in names:
+        beside = [other for other in names if other != name]
+        print(f"\npace, recorder {name}: {args.runs} runs of {args.seconds:.0f} s"
+              f"{f' (beside the recorder {beside[0]}, same runs)' if beside else ''}"
+              f"; percentiles over every tick of every run, max the worst tick seen, CPU the "
+              f"median of the runs (centre star: ticks at 50 ms from the first 50 ms tick of "
+              f"the lane marks on; steered: every tick)")
+        print("| figure | game, centre star | game, steered | bare Qt anchor, same run | "
+              "centre star / anchor | goal |")
+        print("|---|---|---|---|---|---|")
+        if board_runs:
+            print_pace(game_runs[name], steered_runs[name], board_runs)
+        print(f"| exec → title's first frame, offscreen / Xvfb (ms, {args.startups} starts) | "
+              f"{start[name]['offscreen']:.1f} / {start[name]['xvfb']:.1f} | | "
+              f"{start['title']['offscreen']:.1f} / {start['title']['xvfb']:.1f} | "
+              f"{start[name]['offscreen'] / start['title']['offscreen']:.2f} / "
+              f"{start[name]['xvfb'] / start['title']['xvfb']:.2f} | |")
+        print(f"| peak memory at the title, Xvfb (MiB) | {peak[name]:.1f} | | "
+              f"{peak['title']:.1f} | {peak[name] / peak['title']:.2f} | |")
+    if len(names) > 1 and board_runs:
+        print_recorder_cost(game_runs, steered_runs)
+
+
+def print_recorder_cost(game_runs, steered_runs):
+    """The recorder's cost: the figures with it on against those with it off, same runs."""
+    def pooled(runs, key):
+        return [value for run in runs for value in run[key]]
+
+    def cpu(runs):
+        return statistics.median(run["cpu"] + run["xcpu"] for run in runs)
+
+    print("\nthe recorder's cost, same runs: on / off (ratio)")
+    print("| figure | centre star, on / off | ratio | steered, on / off | ratio |")
+    print("|---|---|---|---|---|")
+    rows = [(f"tick lateness {'max' if p == 'max' else f'p{p}'} (ms)",
+             lambda runs, p=p: max(pooled(runs, "late"), default=float("nan")) if p == "max"
+             else percentile(pooled(runs, "late"), p)) for p in (50, 99, "max")]
+    rows.append(("tick delivered → end of its repaint p99 (ms)",
+                 lambda runs: percentile(pooled(runs, "repaint"), 99)))
+    rows.append(("CPU, program + its X server, median of the runs (% of a core)", cpu))
+    for label, figure in rows:
+        cells = []
+        for runs in (game_runs, steered_runs):
+            on, off = figure(runs["on"]), figure(runs["off"])
+            cells.append(f"{on:.3f} / {off:.3f} | {on / off if off else float('nan'):.2f}")
+        print(f"| {label} | {' | '.join(cells)} |")
+    # How far the runs differ among themselves: the noise a difference is judged against.
+    cells = [" / ".join(", ".join(f"{percentile(run['late'], 99):.3f}" for run in runs[name])
+                        for name in ("on", "off")) for runs in (game_runs, steered_runs)]
+    print(f"| tick lateness p99 of each run, on / off (ms) | {cells[0]} | | {cells[1]} | |")
 
 
 def print_pace(game_runs, steered_runs, board_runs):

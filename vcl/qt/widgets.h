@@ -183,8 +183,10 @@ class DrawnControl : public WidgetPeerBase {
 
   // The area it covers on the host now: empty while hidden.
   QRect Area() const { return area_; }
-  // Paints the control in Area(); the painter is clipped to it.
+  // Paints the control in Area(); the painter is clipped to it unless PaintsWithinArea().
   virtual void Paint(QPainter& painter) const = 0;
+  // Whether Paint never touches a pixel outside Area(), so that it needs no clip of its own.
+  virtual bool PaintsWithinArea() const { return false; }
 
  protected:
   // Where the control is when shown, in the host's coordinates.
@@ -222,6 +224,8 @@ class DrawnPanel final : public DrawnControl {
   DrawnPanel(TPanel& panel, QWidget& host) : DrawnControl(panel, host), panel_(&panel) { Follow(); }
   void ContainerColorChanged() override;
   void Paint(QPainter& painter) const override;
+  // Its colour, bevel and kept picture fill its area exactly.
+  bool PaintsWithinArea() const override { return true; }
   void Detach() override {
     DrawnControl::Detach();
     panel_ = nullptr;
@@ -256,6 +260,10 @@ class DrawnLabel final : public DrawnControl {
   // The label's font, made once: the distance label is measured and drawn anew every 100 ms,
   // and resolving the font each time was a third of that work.
   const QFont& Font() const;
+  // The caption laid out, kept until it changes; none for one with tabs or line breaks.
+  const QStaticText* LaidOut() const;
+  // Whether the text's layout is as wide as its advance: it does not end in white space.
+  static bool EndsInInk(const QString& text);
 
   TLabel* label_;
   mutable std::optional<QSize> measured_;  // the text's size, with AutoSize

@@ -10,11 +10,13 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScreen>
+#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -414,6 +416,65 @@ TEST_F(QtGame, LabelsSizeThemselvesToTheirText) {
     const QRect caption = PlaceInWindow(*Form1->Label1);
     EXPECT_GE(caption.height(), 48);
     EXPECT_LT(caption.height(), 80);
+  });
+}
+
+// Captions of the game's labels and their like: digits, words with inner and trailing
+// spaces, Japanese with a full-width space, an empty one.
+const std::vector<std::string> kCaptions = {
+    "0",   "7",   "19", "111", "1000",   "1499",     "2147483647", "-12",    "A", "WAVE", "To Av",
+    "a b", "a  ", " ",  "",    "＋１０", "スタート", "一時停止",   "記録　", "×", "1.5e3"};
+
+// A label's size is the text's advance in the label's font and a line's height, as the font
+// measures them, whatever the caption: a label narrower than its text would leave pixels of
+// an old caption behind.
+TEST_F(QtGame, ALabelIsAsWideAsItsTextAdvancesInItsFont) {
+  PlayGame([] {
+    qt::MakeControls(*frmMain);
+    for (TLabel* label : std::vector<TLabel*>{frmMain->lblmetru, frmMain->point1, Form1->Label1}) {
+      const QFontMetrics metrics(qt::QtFont(label->Font));
+      for (const std::string& caption : kCaptions) {
+        label->Caption = caption;
+        const QString text = caption.empty() ? QStringLiteral(" ") : qt::ToQString(caption);
+        const QRect place = PlaceInWindow(*label);
+        EXPECT_EQ(place.width(), metrics.horizontalAdvance(text))
+            << label->Name << " \"" << caption << "\"";
+        EXPECT_EQ(place.height(), metrics.height()) << label->Name << " \"" << caption << "\"";
+      }
+    }
+  });
+}
+
+// A caption shaped once draws the very pixels of Qt's static text, in each label's font.
+TEST_F(QtGame, AShapedCaptionDrawsAsQtsStaticText) {
+  PlayGame([] {
+    for (const TLabel* label :
+         std::vector<const TLabel*>{frmMain->lblmetru, frmMain->point1, Form1->Label1}) {
+      const QFont font = qt::QtFont(label->Font);
+      for (const std::string& caption : kCaptions) {
+        const QString text = qt::ToQString(caption);
+        const auto drawn = [&](const std::function<void(QPainter&)>& draw) {
+          QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
+          image.fill(Qt::white);
+          QPainter painter(&image);
+          painter.setFont(font);
+          painter.setPen(QColor(0x20, 0x40, 0x80));
+          painter.translate(7, 5);
+          draw(painter);
+          return image;
+        };
+        QStaticText reference(text);
+        reference.setTextFormat(Qt::PlainText);
+        reference.prepare(QTransform(), font);
+        const qt::ShapedCaption shaped(text, font);
+        EXPECT_EQ(drawn([&](QPainter& painter) { shaped.Draw(painter, QPointF(0, 0)); }),
+                  drawn([&](QPainter& painter) { painter.drawStaticText(0, 0, reference); }))
+            << label->Name << " \"" << caption << "\"";
+        EXPECT_EQ(shaped.Advance(),
+                  caption.empty() ? 0 : QFontMetrics(font).horizontalAdvance(text))
+            << label->Name << " \"" << caption << "\"";
+      }
+    }
   });
 }
 

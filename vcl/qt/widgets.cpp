@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
 #include <QWindow>
 
 #include "vcl/application.h"
@@ -502,6 +503,23 @@ void DrawnPanel::Paint(QPainter& painter) const {
   painter.drawPixmap(0, 0, look_);
 }
 
+ShapedCaption::ShapedCaption(const QString& text, const QFont& font) {
+  // Laid out as Qt's static text lays out a line: its leading included, as wide as it goes.
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLeadingIncluded(true);
+  layout.endLayout();
+  runs_ = layout.glyphRuns();
+  advance_ = qRound(line.horizontalAdvance());
+}
+
+void ShapedCaption::Draw(QPainter& painter, QPointF topLeft) const {
+  for (const QGlyphRun& run : runs_) {
+    painter.drawGlyphRun(topLeft, run);
+  }
+}
+
 QRect DrawnLabel::Bounds() const {
   const TLabel& label = *label_;
   if (!label.AutoSize) {
@@ -512,37 +530,18 @@ QRect DrawnLabel::Bounds() const {
       metrics_.emplace(Font());
     }
     const std::string& caption = label.Caption;
-    if (const QStaticText* laidOut = LaidOut(); laidOut != nullptr && EndsInInk(laidOut->text())) {
-      // The kept layout's width is the text's advance: the caption is shaped once, not once
-      // to be measured and again to be drawn. The distance label changes every 100 ms:
-      // veltora-qt-bench's BM_TsukoaTickToRepaint, medians side by side, 19-22 us before,
-      // 16-17 us after.
-      measured_ = QSize(qRound(laidOut->size().width()), metrics_->height());
+    if (caption.empty()) {
+      // Measured as one space, so the label keeps a line's height.
+      measured_ = QSize(metrics_->horizontalAdvance(QStringLiteral(" ")), metrics_->height());
+    } else if (const ShapedCaption* shaped = Shaped()) {
+      // Shaped once, not once to be measured and again to be drawn: the distance label
+      // changes every 100 ms (veltora-qt-bench: BM_NewDistanceCaption_*).
+      measured_ = QSize(shaped->Advance(), metrics_->height());
     } else {
-      // An empty caption is measured as one space, so the label keeps a line's height.
-      const QString text = caption.empty() ? QStringLiteral(" ") : ToQString(caption);
-      measured_ = QSize(metrics_->horizontalAdvance(text), metrics_->height());
+      measured_ = QSize(metrics_->horizontalAdvance(ToQString(caption)), metrics_->height());
     }
   }
   return {QPoint(label.Left, label.Top), *measured_};
-}
-
-bool DrawnLabel::EndsInInk(const QString& text) {
-  // A line's layout leaves trailing white space out of its width; the advance counts it.
-  return !text.isEmpty() && !text.back().isSpace();
-}
-
-const QStaticText* DrawnLabel::LaidOut() const {
-  const std::string& caption = label_->Caption;
-  if (caption.find_first_of("\t\n\r") != std::string::npos) {
-    return nullptr;  // drawn as one line of spaces instead, without a kept layout
-  }
-  if (!text_) {
-    text_.emplace(ToQString(caption));
-    text_->setTextFormat(Qt::PlainText);
-    text_->prepare(QTransform(), Font());
-  }
-  return &*text_;
 }
 
 const QFont& DrawnLabel::Font() const {
@@ -550,6 +549,17 @@ const QFont& DrawnLabel::Font() const {
     font_ = QtFont(label_->Font);
   }
   return *font_;
+}
+
+const ShapedCaption* DrawnLabel::Shaped() const {
+  const std::string& caption = label_->Caption;
+  if (caption.find_first_of("\t\n\r") != std::string::npos) {
+    return nullptr;  // drawn as one line of spaces instead
+  }
+  if (!text_) {
+    text_.emplace(ToQString(caption), Font());
+  }
+  return &*text_;
 }
 
 bool DrawnLabel::Reshapes(Shows shows) const {
@@ -571,10 +581,10 @@ void DrawnLabel::Paint(QPainter& painter) const {
   }
   painter.setFont(Font());
   painter.setPen(QtColor(label_->Font.Color));
-  // Laid out once per caption: a label is drawn again whenever what lies below it is, and the
-  // same pixels come twice as fast from the kept layout.
-  if (const QStaticText* text = LaidOut()) {
-    painter.drawStaticText(0, 0, *text);
+  // Shaped once per caption: a label is drawn again whenever what lies below it is, and the
+  // same pixels come twice as fast from the kept glyphs.
+  if (const ShapedCaption* shaped = Shaped()) {
+    shaped->Draw(painter, QPointF(0, 0));
     return;
   }
   // Whitespace that would break the line is shown as spaces, on the one line.

@@ -19,10 +19,11 @@ WINDOW_SIZE = (1280, 900)
 
 class Site:
     """Serves a folder on 127.0.0.1 as web/serve.py does (compressed=False: as a host that
-    knows no compressed copies), on a port of the system's choosing."""
+    knows no compressed copies; board="HOST:PORT": forwarding /board/ there), on a port of the
+    system's choosing."""
 
-    def __init__(self, folder, compressed=True):
-        self.server = serve.make_server(folder, quiet=True, compressed=compressed)
+    def __init__(self, folder, compressed=True, board=None):
+        self.server = serve.make_server(folder, quiet=True, compressed=compressed, board=board)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
@@ -51,7 +52,7 @@ def chromedriver_path():
 class Browser:
     """Headless Chromium with a profile of its own, which goes when it closes."""
 
-    def __init__(self):
+    def __init__(self, extra_args=()):
         self.profile = tempfile.mkdtemp(prefix="veltora-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = chromium_path()
@@ -59,7 +60,7 @@ class Browser:
                     "--disable-background-networking", "--disable-component-update",
                     "--disable-sync", f"--user-data-dir={self.profile}",
                     f"--window-size={WINDOW_SIZE[0]},{WINDOW_SIZE[1]}",
-                    "--force-device-scale-factor=1", "--hide-scrollbars"]:
+                    "--force-device-scale-factor=1", "--hide-scrollbars", *extra_args]:
             options.add_argument(arg)
         # Chromium's sandbox will not start as root; as anyone else it stays on.
         if os.geteuid() == 0:

@@ -9,8 +9,10 @@
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <chrono>
 #include <initializer_list>
 #include <string>
+#include <thread>
 
 #include "forms/game2/game2.h"
 #include "forms/kiroku/kiroku.h"
@@ -27,6 +29,10 @@ const QColor kBlack(0, 0, 0);
 
 // A press and release as the window system hands them to the form's window.
 void Type(const TForm& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  // The events are stamped with the real clock. A press that follows the last release of its
+  // key within 2 ms, after a press that lasted 20 ms (a slow handler, under the sanitizers),
+  // is the X server's repeat to the game: no hand types that fast, so neither does this one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
   QTest::keyClick(WidgetOf(form)->windowHandle(), key, modifiers);
 }
 

@@ -24,13 +24,28 @@ gone() {
 click() { xdotool mousemove --window "$(window_named "$1")" "$2" "$3" click 1; }
 stall() { kill -STOP "$pid"; sleep 0.3; kill -CONT "$pid"; }
 
+# The lane-press balance ("→" raises it, "←" lowers it) over the whole game: "→" is pressed only
+# while it is well below zero, so that it never meets the centre-star mode's trigger count (a
+# positive digit), in which no "×" can end the run.
+balance=0
 # Steers now and then with a key or a click, stops the game three times, until the run ends
 # (its box is titled with the product name).
 play_run() {
-  local presses=0 stalls=0 _
+  local presses=0 stalls=0 move _
   for _ in $(seq 300); do
     shown VELTORA && return 0
-    case $((RANDOM % 6)) in
+    move=$((RANDOM % 6))
+    if [ $move -eq 1 ] || [ $move -eq 4 ]; then
+      if [ $balance -lt -2 ]; then
+        balance=$((balance + 1))
+      else
+        move=$((move + 1))
+      fi
+    fi
+    case $move in
+      0 | 2 | 3) balance=$((balance - 1)) ;;
+    esac
+    case $move in
       0) xdotool key Left ;;
       1) xdotool key Right ;;
       2) xdotool key a ;;

@@ -52,7 +52,7 @@ def chromedriver_path():
 class Browser:
     """Headless Chromium with a profile of its own, which goes when it closes."""
 
-    def __init__(self, extra_args=()):
+    def __init__(self):
         self.profile = tempfile.mkdtemp(prefix="veltora-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = chromium_path()
@@ -60,7 +60,7 @@ class Browser:
                     "--disable-background-networking", "--disable-component-update",
                     "--disable-sync", f"--user-data-dir={self.profile}",
                     f"--window-size={WINDOW_SIZE[0]},{WINDOW_SIZE[1]}",
-                    "--force-device-scale-factor=1", "--hide-scrollbars", *extra_args]:
+                    "--force-device-scale-factor=1", "--hide-scrollbars"]:
             options.add_argument(arg)
         # Chromium's sandbox will not start as root; as anyone else it stays on.
         if os.geteuid() == 0:

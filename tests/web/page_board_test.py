@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "board"))
 import board_harness  # noqa: E402 (after the path it is found on)
 import browser  # noqa: E402
+from page_test import wait_until  # noqa: E402
 
 OPTIONS = None
 
@@ -56,10 +57,7 @@ def setUpModule():
     global board, site, chromium
     board = Board(OPTIONS.board_program)
     site = browser.Site(OPTIONS.site, board=board.address)
-    # The board takes late wakes up to 5 % of a game's time: no throttled timers here.
-    chromium = browser.Browser(["--disable-background-timer-throttling",
-                                "--disable-renderer-backgrounding",
-                                "--disable-backgrounding-occluded-windows"])
+    chromium = browser.Browser()
 
 
 def tearDownModule():
@@ -70,17 +68,6 @@ def tearDownModule():
 
 def run_js(script, *args):
     return chromium.driver.execute_script(script, *args)
-
-
-def wait_until(condition, timeout=10.0, what="the condition"):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.02)
 
 
 def click(name):
@@ -121,9 +108,6 @@ def play_a_game():
     wait_until(lambda: run_js("return !document.querySelector(\".window[data-name='frmkiroku']\")"
                               ".hidden;"), what="the record window")
     click("frmkiroku.btnmodoru")
-    # A loaded machine wakes the page's timers late now and then; the board takes late wakes
-    # up to 5 % of the game's time, so the game lasts a while longer before it ends.
-    time.sleep(8)
     element(".window[data-name='frmMain'] .close-box").click()
     element(".window[data-name='Form1'] .close-box").click()
     wait_until(lambda: run_js("return !document.getElementById('ended').hidden;"),

@@ -123,8 +123,7 @@ void Recorder::TickStarting(const vcl::TTimer& timer, vcl::Millis due) {
     // The clock moved on with nothing firing: up to the last on-time tick the script waits,
     // from there it holds, and the next wait fires what is overdue.
     CatchUp();
-    Write("hold", now - written_);
-    written_ = now;
+    HoldFrom(due, now);
     firedAtWritten_ = true;
   } else {
     firedAtWritten_ = true;
@@ -161,8 +160,7 @@ void Recorder::Input(const std::string& line) {
     // Ticks are due that the game has not fired yet: they must not fire before this input.
     CatchUp();
     if (now > written_) {
-      Write("hold", now - written_);
-      written_ = now;
+      HoldFrom(*nextDue, now);
     }
   } else {
     WaitUpTo(now);
@@ -180,6 +178,18 @@ void Recorder::WaitUpTo(vcl::Millis now) {
   written_ = std::max(written_, now);
   firedAtWritten_ = false;
   onTime_.reset();
+}
+
+void Recorder::HoldFrom(vcl::Millis due, vcl::Millis now) {
+  // Nothing was due before the earliest late tick: the script waits up to the millisecond
+  // before it and holds only for the lateness, so that a wake-up late by a millisecond does
+  // not turn the whole span since the last instant into held time.
+  if (due - 1 > written_) {
+    Write("wait", due - 1 - written_);
+    written_ = due - 1;
+  }
+  Write("hold", now - written_);
+  written_ = now;
 }
 
 void Recorder::Write(const char* command, vcl::Millis ms) {

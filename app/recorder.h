@@ -55,6 +55,9 @@ class Recorder final : public vcl::InputListener, public vcl::TickObserver {
   // Writes the time up to `now` as a wait, which fires what fired live up to then (a `wait 0`
   // for ticks that fired at the instant already written).
   void WaitUpTo(vcl::Millis now);
+  // Writes the time up to `now`, where the earliest tick due at `due` (before `now`) fires
+  // late: a wait to just before it, then a hold.
+  void HoldFrom(vcl::Millis due, vcl::Millis now);
   void Write(const char* command, vcl::Millis ms);
   void Flush(bool durable);
 

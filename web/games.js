@@ -13,7 +13,7 @@
 //     by replaying it once, then kept beside it (the store `runs`) until the game grows.
 // The best-runs window's watch button watches the game it chose (veltora.watch).
 // The buttons of #ended (web/index.html) download the game just played and upload a file.
-// Served with a board (./web.sh --board: web/serve.py forwards /board/...), #board sends the
+// Opened as ?board (./web.sh --board: web/serve.py forwards /board/...), #board sends the
 // game just played to it under a player's name and shows the ranks it got.
 'use strict';
 
@@ -215,11 +215,10 @@
   const boardName = document.getElementById('board-name');
   const boardRanks = document.getElementById('board-ranks');
   const boardMessage = document.getElementById('board-message');
-  // Only the page's own server forwarding to a board answers this in JSON; a plain static
-  // host has no /board/ and the form stays hidden.
-  fetch('board/best?limit=1', {cache: 'no-store'}).then((answer) => {
-    boardForm.hidden = !(answer.headers.get('Content-Type') || '').startsWith('application/json');
-  }).catch(() => {});
+  // ./web.sh --board opens the page as ?board; a plain static host has no /board/, and the
+  // page asks it nothing. The address says so, not the page's file: the service worker gives
+  // one kept index.html whatever the query, and whichever server it was kept from.
+  boardForm.hidden = !new URLSearchParams(location.search).has('board');
   document.getElementById('play-again').addEventListener('click', () => {
     boardRanks.replaceChildren();
     boardMessage.textContent = '';

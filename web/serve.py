@@ -6,6 +6,7 @@ them) gets that copy, with its Content-Encoding, when the browser says it takes 
 With --board HOST:PORT it also forwards the page's /board/... requests to a veltora-board
 there, so the page sends games to its own origin: only the board's routes the page uses
 (POST /board/games?name=, GET /board/best, GET /board/games/ID), bodies and answers bounded.
+The page offers sending when opened as /?board, the address this prints then.
 
     serve.py SITE [PORT] [--board HOST:PORT]   (PORT 0: one the system chooses; printed)
 """
@@ -183,7 +184,8 @@ def main():
     site = args[0]
     port = int(args[1]) if len(args) > 1 else 0
     server = make_server(site, port, board=board)
-    with_board = f", with the board at {board}" if board else ""
+    # The page offers sending only when opened as ?board: a plain host is asked nothing.
+    with_board = f"?board (the board at {board})" if board else ""
     print(f"VELTORA on http://127.0.0.1:{server.server_address[1]}/{with_board} (Ctrl-C stops it)",
           flush=True)
     try:

@@ -2,7 +2,7 @@
 """The web page with a board, in headless Chromium: a real veltora-board on 127.0.0.1 (its
 SQLite in a temporary folder) behind web/serve.py, a game played on the page and sent under a
 name; serve.py forwarding only the board's routes, bounded; a board that is down; a plain
-static host, which offers no sending.
+static host, and a page not opened as ?board, which ask no board and offer no sending.
 
     page_board_test.py --site SITE --board-program BUILD/tools/board/veltora-board [unittest options]
 """
@@ -78,18 +78,22 @@ def element(selector):
     return chromium.driver.find_element("css selector", selector)
 
 
-def open_page(url):
+def wait_for_the_title():
+    wait_until(lambda: run_js("return window.veltora && veltora.firstFrameMs"),
+               what="the title window's first frame")
+
+
+def open_page(url, query="?board"):
     """The page, on a store of its own: emptied from the staged page (?distance=1), which
-    opens none, then the page itself."""
+    opens none, then the page itself at url + query (./web.sh --board's address)."""
     chromium.driver.set_script_timeout(120)
-    for address in (url + "?distance=1", url):
-        chromium.driver.get(address)
-        wait_until(lambda: run_js("return window.veltora && veltora.firstFrameMs"),
-                   what="the title window's first frame")
-        if address != url:
-            chromium.driver.execute_async_script(
-                "const done = arguments[0]; const r = indexedDB.deleteDatabase('veltora');"
-                "r.onsuccess = () => done(true); r.onerror = () => done(false);")
+    chromium.driver.get(url + "?distance=1")
+    wait_for_the_title()
+    chromium.driver.execute_async_script(
+        "const done = arguments[0]; const r = indexedDB.deleteDatabase('veltora');"
+        "r.onsuccess = () => done(true); r.onerror = () => done(false);")
+    chromium.driver.get(url + query)
+    wait_for_the_title()
 
 
 def play_a_game():
@@ -139,8 +143,6 @@ class SendingAGame(unittest.TestCase):
     """A game played on the page, sent under a name: the ranks the board gave are shown, and
     the board's table lists the run under that name, at the distance the page showed."""
 
-    @unittest.skip("the page's live games carry late wakes over the board's 5 % bound in "
-                   "headless Chromium (every tick about 100 ms late); left open")
     def test_a_finished_game_is_ranked_and_listed(self):
         open_page(site.url)
         wait_until(form_shown, what="the sending form")
@@ -224,36 +226,59 @@ class Forwarding(unittest.TestCase):
 
 
 class WithoutABoard(unittest.TestCase):
-    def test_a_board_that_is_down_is_said_once(self):
-        down = browser.Site(OPTIONS.site, board=closed_port_address())
-        try:
-            open_page(down.url)
-            wait_until(form_shown, what="the sending form")
-            play_a_game()
-            send_as("ann")
-            wait_until(message_shown, timeout=30, what="the page to say the board is down")
-            said = message_shown()
-            self.assertIn("送れませんでした", said)
-            self.assertIn("cannot be reached", said)
-            # Sent again: still the one line, not one more.
-            send_as("ann")
-            time.sleep(0.5)
-            wait_until(lambda: not run_js("return document.getElementById('send-game').disabled;"),
-                       what="the button back")
-            self.assertEqual(message_shown(), said)
-            self.assertEqual(ranks_shown(), [])
-        finally:
-            down.close()
+    def test_a_board_that_cannot_be_reached_is_said_once(self):
+        # The board down behind serve.py, and the page's own server gone: the page, kept by
+        # its service worker, still loads and plays offline.
+        for case, reason in [("the board down", "cannot be reached"),
+                             ("offline", "Failed to fetch")]:
+            with self.subTest(case=case):
+                down = browser.Site(OPTIONS.site, board=closed_port_address())
+                try:
+                    open_page(down.url)
+                    if case == "offline":
+                        self.assertTrue(chromium.driver.execute_async_script(
+                            "const done = arguments[0]; navigator.serviceWorker.ready"
+                            ".then((r) => done(!!r.active), () => done(false));"))
+                        down.close()
+                        chromium.driver.get(down.url + "?board")
+                        wait_for_the_title()
+                    wait_until(form_shown, what="the sending form")
+                    play_a_game()
+                    send_as("ann")
+                    wait_until(message_shown, timeout=30, what="the page to say so")
+                    said = message_shown()
+                    self.assertIn("送れませんでした", said)
+                    self.assertIn(reason, said)
+                    # Sent again: still the one line, not one more.
+                    send_as("ann")
+                    time.sleep(0.5)
+                    wait_until(lambda: not run_js(
+                        "return document.getElementById('send-game').disabled;"),
+                        what="the button back")
+                    self.assertEqual(message_shown(), said)
+                    self.assertEqual(ranks_shown(), [])
+                finally:
+                    down.close()
 
-    def test_a_plain_static_host_shows_no_sending_controls(self):
-        plain = browser.Site(OPTIONS.site)
-        try:
-            open_page(plain.url)
-            # The form would show at the probe's answer: give it the time to come.
-            time.sleep(1)
-            self.assertFalse(form_shown())
-        finally:
-            plain.close()
+    def test_a_page_not_opened_as_board_asks_no_board_and_offers_no_sending(self):
+        # A plain static host (an installed folder, any web server) has no /board/: a request
+        # there would be a 404 and an error in the console. A board's own server, opened at
+        # its plain address, is asked nothing either.
+        for case, board_address in [("a plain static host", None),
+                                    ("a board's server at its plain address", board.address)]:
+            with self.subTest(case=case):
+                host = browser.Site(OPTIONS.site, board=board_address)
+                try:
+                    chromium.console_errors()  # what earlier tests left
+                    open_page(host.url, query="")
+                    play_a_game()
+                    self.assertFalse(form_shown())
+                    self.assertFalse(element("#send-game").is_displayed())
+                    asked = [line for line in host.requests if " /board" in line]
+                    self.assertEqual(asked, [])
+                    self.assertEqual(chromium.console_errors(), [])
+                finally:
+                    host.close()
 
 
 def main():

@@ -2,7 +2,8 @@
 # Builds the web page into build-web/ and serves it on the loopback address:
 #   ./web.sh [--board] [PORT]     (default 8000), then open http://127.0.0.1:PORT/
 # --board also builds and starts a veltora-board on a free loopback port (its SQLite in
-# build-web/board/), and the page offers to send each finished game to it.
+# build-web/board/); open http://127.0.0.1:PORT/?board and the page offers to send each
+# finished game to it.
 set -euo pipefail
 cd "$(dirname "$0")"
 

@@ -215,9 +215,9 @@
   const boardName = document.getElementById('board-name');
   const boardRanks = document.getElementById('board-ranks');
   const boardMessage = document.getElementById('board-message');
-  // ./web.sh --board opens the page as ?board; a plain static host has no /board/, and the
-  // page asks it nothing. The address says so, not the page's file: the service worker gives
-  // one kept index.html whatever the query, and whichever server it was kept from.
+  // ./web.sh --board prints the page's address as ?board; a plain static host has no /board/,
+  // and the page asks it nothing. The address says so, not the page's file: the service worker
+  // gives one kept index.html whatever the query, and whichever server it was kept from.
   boardForm.hidden = !new URLSearchParams(location.search).has('board');
   document.getElementById('play-again').addEventListener('click', () => {
     boardRanks.replaceChildren();

@@ -50,22 +50,17 @@ void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
   for (const DrawnControl* control : drawn_) {
     const QRect area = control->Area();
     if (!area.isEmpty() && region.intersects(area)) {
-      // Clipped to its area, as a widget of its own would be, unless it never paints beyond
-      // it: a clip within the repaint's own clip costs Qt region work on every control.
-      // Every kind sets its own pen and font.
-      const bool clipped = !control->PaintsWithinArea();
-      if (clipped) {
-        painter.setClipRect(area);
-      }
+      // Clipped to its area, as a widget of its own would be; every kind sets its own pen
+      // and font. The clip is also what makes the fills fast: within the repaint's region
+      // of many rectangles, the area alone is mostly one rectangle.
+      painter.setClipRect(area);
       // In its own coordinates, as a widget of its own paints.
       painter.translate(area.topLeft());
       control->Paint(painter);
       painter.translate(-area.topLeft());
-      if (clipped) {
-        painter.setClipping(false);
-      }
     }
   }
+  painter.setClipping(false);
 }
 
 void PaintFocusRing(QPainter& painter, const QRect& control) {

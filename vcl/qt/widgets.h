@@ -184,10 +184,8 @@ class DrawnControl : public WidgetPeerBase {
 
   // The area it covers on the host now: empty while hidden.
   QRect Area() const { return area_; }
-  // Paints the control in Area(); the painter is clipped to it unless PaintsWithinArea().
+  // Paints the control in Area(); the painter is clipped to it.
   virtual void Paint(QPainter& painter) const = 0;
-  // Whether Paint never touches a pixel outside Area(), so that it needs no clip of its own.
-  virtual bool PaintsWithinArea() const { return false; }
 
  protected:
   // Where the control is when shown, in the host's coordinates.
@@ -225,8 +223,6 @@ class DrawnPanel final : public DrawnControl {
   DrawnPanel(TPanel& panel, QWidget& host) : DrawnControl(panel, host), panel_(&panel) { Follow(); }
   void ContainerColorChanged() override;
   void Paint(QPainter& painter) const override;
-  // Its colour, bevel and kept picture fill its area exactly.
-  bool PaintsWithinArea() const override { return true; }
   void Detach() override {
     DrawnControl::Detach();
     panel_ = nullptr;

@@ -5,18 +5,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
-#include <QStaticText>
 #include <QWidget>
 
 #include "forms/game2/game2.h"
 #include "forms/kiroku/kiroku.h"
 #include "forms/miti/miti.h"
-#include "vcl/qt/look.h"
 #include "vcl/qt/qt_backend.h"
-#include "vcl/qt/widgets.h"
 #include "vcl/vcl.h"
 
 using namespace vcl;
@@ -125,37 +119,6 @@ void BM_ThasiTickWritesOnly(benchmark::State& state) {
   QCoreApplication::processEvents();
 }
 BENCHMARK(BM_ThasiTickWritesOnly)->Unit(benchmark::kMicrosecond);
-
-// A new caption of the distance label measured and drawn, as the label does it: shaped once
-// (qt::ShapedCaption) against the plain code, which shapes it twice (QFontMetrics to
-// measure, QStaticText to draw).
-template <bool kShapedOnce>
-void BM_NewDistanceCaption(benchmark::State& state) {
-  OpenTheGame();
-  const QFont font = qt::QtFont(frmMain->lblmetru->Font);
-  const QFontMetrics metrics(font);
-  QImage image(120, 40, QImage::Format_RGB32);
-  QPainter painter(&image);
-  painter.setFont(font);
-  int distance = 1000;
-  for (auto _ : state) {
-    const QString caption = QString::number(distance);
-    distance = distance == 1999 ? 1000 : distance + 1;
-    if constexpr (kShapedOnce) {
-      const qt::ShapedCaption shaped(caption, font);
-      benchmark::DoNotOptimize(shaped.Advance());
-      shaped.Draw(painter, QPointF(0, 0));
-    } else {
-      benchmark::DoNotOptimize(metrics.horizontalAdvance(caption));
-      QStaticText text(caption);
-      text.setTextFormat(Qt::PlainText);
-      text.prepare(QTransform(), font);
-      painter.drawStaticText(0, 0, text);
-    }
-  }
-}
-BENCHMARK(BM_NewDistanceCaption<true>)->Name("BM_NewDistanceCaption_ShapedOnce");
-BENCHMARK(BM_NewDistanceCaption<false>)->Name("BM_NewDistanceCaption_MetricsAndStaticText");
 
 // For comparison: painting the whole race window once (into a pixmap).
 void BM_WholeRaceWindowPaint(benchmark::State& state) {

@@ -10,13 +10,11 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScreen>
-#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -440,39 +438,6 @@ TEST_F(QtGame, ALabelIsAsWideAsItsTextAdvancesInItsFont) {
         EXPECT_EQ(place.width(), metrics.horizontalAdvance(text))
             << label->Name << " \"" << caption << "\"";
         EXPECT_EQ(place.height(), metrics.height()) << label->Name << " \"" << caption << "\"";
-      }
-    }
-  });
-}
-
-// A caption shaped once draws the very pixels of Qt's static text, in each label's font.
-TEST_F(QtGame, AShapedCaptionDrawsAsQtsStaticText) {
-  PlayGame([] {
-    for (const TLabel* label :
-         std::vector<const TLabel*>{frmMain->lblmetru, frmMain->point1, Form1->Label1}) {
-      const QFont font = qt::QtFont(label->Font);
-      for (const std::string& caption : kCaptions) {
-        const QString text = qt::ToQString(caption);
-        const auto drawn = [&](const std::function<void(QPainter&)>& draw) {
-          QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
-          image.fill(Qt::white);
-          QPainter painter(&image);
-          painter.setFont(font);
-          painter.setPen(QColor(0x20, 0x40, 0x80));
-          painter.translate(7, 5);
-          draw(painter);
-          return image;
-        };
-        QStaticText reference(text);
-        reference.setTextFormat(Qt::PlainText);
-        reference.prepare(QTransform(), font);
-        const qt::ShapedCaption shaped(text, font);
-        EXPECT_EQ(drawn([&](QPainter& painter) { shaped.Draw(painter, QPointF(0, 0)); }),
-                  drawn([&](QPainter& painter) { painter.drawStaticText(0, 0, reference); }))
-            << label->Name << " \"" << caption << "\"";
-        EXPECT_EQ(shaped.Advance(),
-                  caption.empty() ? 0 : QFontMetrics(font).horizontalAdvance(text))
-            << label->Name << " \"" << caption << "\"";
       }
     }
   });

@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <QTextLayout>
 #include <QWindow>
 
 #include "vcl/application.h"
@@ -51,8 +50,7 @@ void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
     const QRect area = control->Area();
     if (!area.isEmpty() && region.intersects(area)) {
       // Clipped to its area, as a widget of its own would be; every kind sets its own pen
-      // and font. The clip is also what makes the fills fast: within the repaint's region
-      // of many rectangles, the area alone is mostly one rectangle.
+      // and font.
       painter.setClipRect(area);
       // In its own coordinates, as a widget of its own paints.
       painter.translate(area.topLeft());
@@ -498,23 +496,6 @@ void DrawnPanel::Paint(QPainter& painter) const {
   painter.drawPixmap(0, 0, look_);
 }
 
-ShapedCaption::ShapedCaption(const QString& text, const QFont& font) {
-  // Laid out as Qt's static text lays out a line: its leading included, as wide as it goes.
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  line.setLeadingIncluded(true);
-  layout.endLayout();
-  runs_ = layout.glyphRuns();
-  advance_ = qRound(line.horizontalAdvance());
-}
-
-void ShapedCaption::Draw(QPainter& painter, QPointF topLeft) const {
-  for (const QGlyphRun& run : runs_) {
-    painter.drawGlyphRun(topLeft, run);
-  }
-}
-
 QRect DrawnLabel::Bounds() const {
   const TLabel& label = *label_;
   if (!label.AutoSize) {
@@ -525,16 +506,13 @@ QRect DrawnLabel::Bounds() const {
       metrics_.emplace(Font());
     }
     const std::string& caption = label.Caption;
-    if (caption.empty()) {
-      // Measured as one space, so the label keeps a line's height.
-      measured_ = QSize(metrics_->horizontalAdvance(QStringLiteral(" ")), metrics_->height());
-    } else if (const ShapedCaption* shaped = Shaped()) {
-      // Shaped once, not once to be measured and again to be drawn: the distance label
-      // changes every 100 ms (veltora-qt-bench: BM_NewDistanceCaption_*).
-      measured_ = QSize(shaped->Advance(), metrics_->height());
-    } else {
-      measured_ = QSize(metrics_->horizontalAdvance(ToQString(caption)), metrics_->height());
-    }
+    // Measured and then laid out to be drawn: the text is shaped twice per caption. Shaping
+    // it once (a QTextLayout's advance and glyph runs) was tried for the distance label, new
+    // every 100 ms, and was no faster: 7.99 against 7.81 us per caption measured and drawn,
+    // medians side by side (Google Benchmark, quiet cores).
+    // An empty caption is measured as one space, so the label keeps a line's height.
+    const QString text = caption.empty() ? QStringLiteral(" ") : ToQString(caption);
+    measured_ = QSize(metrics_->horizontalAdvance(text), metrics_->height());
   }
   return {QPoint(label.Left, label.Top), *measured_};
 }
@@ -544,17 +522,6 @@ const QFont& DrawnLabel::Font() const {
     font_ = QtFont(label_->Font);
   }
   return *font_;
-}
-
-const ShapedCaption* DrawnLabel::Shaped() const {
-  const std::string& caption = label_->Caption;
-  if (caption.find_first_of("\t\n\r") != std::string::npos) {
-    return nullptr;  // drawn as one line of spaces instead
-  }
-  if (!text_) {
-    text_.emplace(ToQString(caption), Font());
-  }
-  return &*text_;
 }
 
 bool DrawnLabel::Reshapes(Shows shows) const {
@@ -576,15 +543,21 @@ void DrawnLabel::Paint(QPainter& painter) const {
   }
   painter.setFont(Font());
   painter.setPen(QtColor(label_->Font.Color));
-  // Shaped once per caption: a label is drawn again whenever what lies below it is, and the
-  // same pixels come twice as fast from the kept glyphs.
-  if (const ShapedCaption* shaped = Shaped()) {
-    shaped->Draw(painter, QPointF(0, 0));
+  const std::string& caption = label_->Caption;
+  if (caption.find_first_of("\t\n\r") != std::string::npos) {
+    // Whitespace that would break the line is shown as spaces, on the one line.
+    painter.drawText(QRect(QPoint(0, 0), Area().size()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(caption));
     return;
   }
-  // Whitespace that would break the line is shown as spaces, on the one line.
-  painter.drawText(QRect(QPoint(0, 0), Area().size()),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(label_->Caption));
+  // Laid out once per caption: a label is drawn again whenever what lies below it is, and the
+  // same pixels come twice as fast from the kept layout.
+  if (!text_) {
+    text_.emplace(ToQString(caption));
+    text_->setTextFormat(Qt::PlainText);
+    text_->prepare(QTransform(), Font());
+  }
+  painter.drawStaticText(0, 0, *text_);
 }
 
 ButtonWidget::ButtonWidget(TButton& button, QWidget* parent)

@@ -5,14 +5,13 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QGlyphRun>
-#include <QList>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegion>
+#include <QStaticText>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -238,21 +237,6 @@ class DrawnPanel final : public DrawnControl {
   mutable QPixmap look_;
 };
 
-// One line of text shaped once, for its advance and its drawing alike: the pixels of Qt's
-// static text (QStaticText) at the same place, its width that of QFontMetrics.
-class ShapedCaption {
- public:
-  ShapedCaption(const QString& text, const QFont& font);
-  // The text's advance, as QFontMetrics::horizontalAdvance gives it.
-  int Advance() const { return advance_; }
-  // Draws it with the top of its line at `topLeft`, in the painter's pen.
-  void Draw(QPainter& painter, QPointF topLeft) const;
-
- private:
-  QList<QGlyphRun> runs_;
-  int advance_;
-};
-
 // Only its text, straight on what lies below; with AutoSize it is exactly as big as the text.
 // The text is measured when first needed: a label never shown loads no font.
 class DrawnLabel final : public DrawnControl {
@@ -272,14 +256,12 @@ class DrawnLabel final : public DrawnControl {
   // The label's font, made once: the distance label is measured and drawn anew every 100 ms,
   // and resolving the font each time was a third of that work.
   const QFont& Font() const;
-  // The caption shaped, kept until it changes; none for one with tabs or line breaks.
-  const ShapedCaption* Shaped() const;
 
   TLabel* label_;
   mutable std::optional<QSize> measured_;  // the text's size, with AutoSize
   mutable std::optional<QFont> font_;
   mutable std::optional<QFontMetrics> metrics_;
-  mutable std::optional<ShapedCaption> text_;
+  mutable std::optional<QStaticText> text_;  // the caption, laid out
 };
 
 class ButtonWidget : public QPushButton {

@@ -79,7 +79,10 @@ class ScriptedGame {
     const bool inBox = !vcl::Application->OpenMessageBoxes().empty();
     vcl::TimerQueue& timers = vcl::Application->Timers();
     while (!backend_->QuitRequested()) {
-      const vcl::Millis next = inputsAt_[static_cast<std::size_t>(inputs_)];
+      // The last input closes the main window; an OK that took it leaves the close to come
+      // at once, out of the box.
+      const std::size_t left = inputsAt_.size() - std::min<std::size_t>(inputs_, inputsAt_.size());
+      const vcl::Millis next = inputsAt_[inputsAt_.size() - std::max<std::size_t>(left, 1)];
       if (!wakeAt_) {
         const auto due = timers.NextDue();
         if (due && *due <= next) {
@@ -100,7 +103,7 @@ class ScriptedGame {
       if (inBox) {
         return;  // OK
       }
-      if (static_cast<std::size_t>(inputs_) == inputsAt_.size()) {
+      if (left <= 1) {
         if (vcl::InputListener* input = vcl::Application->Input()) {
           input->CloseBox(*Form("Form1"));
         }

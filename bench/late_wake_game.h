@@ -182,38 +182,45 @@ inline bool IsInputLine(std::string_view line) {
   return !line.starts_with("wait ") && !line.starts_with("hold ") && !line.starts_with("game ");
 }
 
-// The bytes of `recording` up to the end of its input line numbered `inputs` (from 1), or up
-// to `before` when that comes first; with `counted`, how many input lines that took.
-inline std::size_t BytesThroughInput(std::string_view recording, int inputs,
-                                     std::size_t before = std::string_view::npos,
-                                     int* counted = nullptr) {
+// The bytes of the time lines (`wait`, `hold`) of `recording` up to the end of its input
+// line numbered `inputs` (from 1), or up to `before` when that comes first; with `counted`,
+// how many input lines that took.
+inline std::size_t TimeBytesThroughInput(std::string_view recording, int inputs,
+                                         std::size_t before = std::string_view::npos,
+                                         int* counted = nullptr) {
   std::size_t at = 0;
+  std::size_t bytes = 0;
   int seen = 0;
   while (at < std::min(recording.size(), before) && seen < inputs) {
     const std::size_t end = std::min(recording.find('\n', at), recording.size() - 1) + 1;
-    seen += IsInputLine(recording.substr(at, end - at)) ? 1 : 0;
+    const std::string_view line = recording.substr(at, end - at);
+    if (line.starts_with("wait ") || line.starts_with("hold ")) {
+      bytes += line.size();
+    } else if (!line.starts_with("game ")) {
+      ++seen;
+    }
     at = end;
   }
   if (counted != nullptr) {
     *counted = seen;
   }
-  return at;
+  return bytes;
 }
 
 struct LateWakeCost {
   std::string onTime;
   std::string late;
   int lateWakes = 0;
-  // What the late wake-up itself adds: the two recordings up to the first input after the
-  // late ticks fired, where a late tick that changed the game (a run ending a tick later)
-  // has not shown yet.
+  // What the late wake-up itself adds: the time lines of the two recordings up to the first
+  // input after the late ticks fired, so that a late tick that changed the game (a run
+  // ending a tick later, other inputs) does not count.
   long long Added() const {
     int inputs = 0;
     // From the hold to the wait that fires the late ticks, an input may come (the wake-up
     // was late past it): counted up to the input after that wait.
-    BytesThroughInput(late, INT_MAX, late.find("\nwait ", late.find("\nhold ") + 1), &inputs);
-    return static_cast<long long>(BytesThroughInput(late, inputs + 1)) -
-           static_cast<long long>(BytesThroughInput(onTime, inputs + 1));
+    TimeBytesThroughInput(late, INT_MAX, late.find("\nwait ", late.find("\nhold ") + 1), &inputs);
+    return static_cast<long long>(TimeBytesThroughInput(late, inputs + 1)) -
+           static_cast<long long>(TimeBytesThroughInput(onTime, inputs + 1));
   }
   // The whole recordings' difference, the game's changes after the late wake-up included.
   long long WholeAdded() const {

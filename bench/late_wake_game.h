@@ -173,8 +173,8 @@ struct LateWakeCase {
   bool racing = false;       // the player races; otherwise stays on the title
   vcl::Millis lateFrom = 0;  // the first wake-up for ticks due from then on is late
   vcl::Millis late = 0;
-  // The most it may add: 16 bytes, but 17 for 999 ms in waits of 7 digits both sides, and 18
-  // late past the next input (a hold before the input, one after it).
+  // The most it may add: 16 bytes, but 17 for 999 ms between waits of 7 digits (the span
+  // to the late tick and the wait after it each take their digits).
   long long most = 16;
 };
 
@@ -271,13 +271,9 @@ inline std::vector<LateWakeCase> LateWakeCases() {
   std::vector<LateWakeCase> cases;
   for (const Shape& shape : shapes) {
     for (const vcl::Millis late : {1, 50, 999}) {
-      const bool pastInput = shape.racing && late == 999;
-      const bool longest = !shape.racing && shape.lateFrom >= 1'000'000 && late == 999;
+      const bool longest = shape.lateFrom >= 1'000'000 && late == 999;
       cases.push_back({std::string(shape.name) + "_late_" + std::to_string(late), shape.inputsAt,
-                       shape.racing, shape.lateFrom, late,
-                       pastInput ? 18
-                       : longest ? 17
-                                 : 16});
+                       shape.racing, shape.lateFrom, late, longest ? 17 : 16});
     }
   }
   return cases;

@@ -1,6 +1,7 @@
 // A game played headless on the virtual clock by a scripted player, recorded: its inputs come
 // at given instants, its wake-ups on time except those a lateness rule makes late. Measuring
-// what late wake-ups add to a recording, and testing it, both play it.
+// what late wake-ups add to a recording, and testing it, both play it; PlayHeadless is the
+// recorded headless game the recorder's tests also play.
 #pragma once
 
 #include <algorithm>
@@ -26,6 +27,24 @@ class MemorySink : public RecordingSink {
   std::string text;
 };
 
+// Runs the game on a headless backend from `start`: `play` is the message loop's and each
+// box's (it returns once the box is to be dismissed); with a sink, the game is recorded there.
+inline void PlayHeadless(vcl::TDateTime start, RecordingSink* sink,
+                         const std::function<void(vcl::headless::HeadlessBackend&)>& play) {
+  vcl::headless::HeadlessBackend backend(start);
+  vcl::TApplication app(backend);
+  backend.onRun = [&] { play(backend); };
+  backend.onMessageBox = [&](const std::string&) { play(backend); };
+  backend.onException = [](const std::string&) {};
+  std::optional<Recorder> recorder;
+  RunGameWith([&] {
+    if (sink != nullptr) {
+      recorder.emplace(app, *sink, backend.StartClock());
+    }
+  });
+  recorder.reset();
+}
+
 class ScriptedGame {
  public:
   // How late the wake-up numbered `wake` (from 0), for the ticks due at `due`, comes.
@@ -41,19 +60,11 @@ class ScriptedGame {
         recorded_(recorded) {}
 
   std::string Record() {
-    vcl::headless::HeadlessBackend backend(vcl::EncodeLocalDateTime(2026, 12, 26, 20, 0, 0));
-    backend_ = &backend;
-    vcl::TApplication app(backend);
-    backend.onRun = [this] { Play(); };
-    backend.onMessageBox = [this](const std::string&) { Play(); };
-    backend.onException = [](const std::string&) {};
-    std::optional<Recorder> recorder;
-    RunGameWith([&] {
-      if (recorded_) {
-        recorder.emplace(app, sink_, backend.StartClock());
-      }
-    });
-    recorder.reset();
+    PlayHeadless(vcl::EncodeLocalDateTime(2026, 12, 26, 20, 0, 0), recorded_ ? &sink_ : nullptr,
+                 [this](vcl::headless::HeadlessBackend& backend) {
+                   backend_ = &backend;
+                   Play();
+                 });
     return sink_.text;
   }
   int LateWakes() const { return lateWakes_; }

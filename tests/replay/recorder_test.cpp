@@ -56,15 +56,11 @@ class LiveGame {
       : play_(play), sink_(sink), random_(play.seed) {}
 
   std::string Run() {
-    vcl::headless::HeadlessBackend backend(Start());
-    backend_ = &backend;
-    vcl::TApplication app(backend);
-    backend.onRun = [this] { Play(); };
-    backend.onMessageBox = [this](const std::string&) { Play(); };
-    backend.onException = [](const std::string&) {};
-    std::optional<Recorder> recorder;
-    veltora::RunGameWith([&] { recorder.emplace(app, sink_, Start()); });
-    recorder.reset();
+    veltora::late_wake::PlayHeadless(Start(), &sink_,
+                                     [this](vcl::headless::HeadlessBackend& backend) {
+                                       backend_ = &backend;
+                                       Play();
+                                     });
     return dumps_;
   }
 

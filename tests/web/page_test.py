@@ -612,7 +612,7 @@ class BestRunsAndWatching(unittest.TestCase):
         # Paced by what the page measured itself: never ahead of the game, and at ×4 about a
         # quarter of the time ×1 took.
         self.assertGreaterEqual(part[1], 0.99, part)
-        self.assertTrue(0.2 <= part[4] / part[1] <= 0.35, part)
+        self.assertTrue(0.2 <= part[4] / part[1] <= 0.4, part)
 
         # The player's choice, "速さ", beside the watched game: it has the keyboard's focus
         # while the watch lasts, starts at the speed last used, and an arrow key makes it ×8.

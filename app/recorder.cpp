@@ -207,6 +207,7 @@ void Recorder::Write(const char* command, vcl::Millis ms, std::optional<vcl::Mil
   }
   pending_ += '\n';
 }
+
 void Recorder::Flush(bool durable) {
   if (!pending_.empty() || durable) {
     sink_.Append(pending_, durable);

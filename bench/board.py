@@ -2,8 +2,10 @@
 """The board's throughput on loopback (not a test: figures to read).
 
 1. The anchor: the same recorded ten-minute game replayed by ReplayRuns alone, on one core.
-2. For SQLite and PostgreSQL (the anchor measured again just before each), and for 1, 2 and 4 cores (the board and its workers pinned to
-   them with taskset, one worker a core): distinct ten-minute games sent as fast as the board
+2. For SQLite and PostgreSQL (the anchor measured again just before each), and for 1, 2 and 4
+   cores (the board and its workers pinned to them with taskset, one worker a core; the load
+   generator on a core of its own and PostgreSQL on those between while the processors this
+   process may use leave any, see layout()): distinct ten-minute games sent as fast as the board
    answers (games verified and stored a second, a core), then at half that rate (the answer's
    median, p99 and worst).
 3. Two boards on one PostgreSQL: 10 000 concurrent submissions, a third of them duplicates;
@@ -15,6 +17,7 @@ usage: bench/board.py --build build-test [--seconds 5] [--cores 1,2,4]
 import argparse
 import json
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -36,25 +39,61 @@ def ten_minute_game():
             "click frmMain.Button2\n" * 8 + f"wait {600000 - played - 1000}\n")
 
 
-def run(cmd, cpus=None):
+def run(cmd, cpus=None, used=None):
+    """Runs `cmd` (on the processors `cpus`, taskset's list, if given) and reads its JSON line;
+    the processor seconds it took are added to `used` (a list), if given."""
     if cpus:
         cmd = ["taskset", "-c", cpus] + cmd
-    return json.loads(subprocess.run(cmd, check=True, capture_output=True, text=True).stdout)
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if used is not None:
+        used.append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
+    return json.loads(out)
 
 
-def load(build, ports, game_file, requests, connections, rate=0, distinct=0, first=0):
+def load(build, ports, game_file, requests, connections, rate=0, distinct=0, first=0, cpus=None,
+         used=None, samples=False):
     cmd = [os.path.join(build, "bench/veltora-board-load"), "--game", game_file,
            "--requests", str(requests), "--connections", str(connections), "--rate", str(rate),
-           "--distinct", str(distinct), "--first", str(first)]
+           "--distinct", str(distinct), "--first", str(first), "--samples", str(int(samples))]
     for port in ports:
         cmd += ["--port", str(port)]
-    return run(cmd)
+    return run(cmd, cpus, used)
 
 
-def cpu_list(cores):
-    # The last cores of the machine, away from where most other work starts.
-    total = os.cpu_count()
-    return ",".join(str(total - 1 - i) for i in range(cores))
+def layout(cores):
+    """Where each side runs, among the processors this process may use (its cpuset): the board
+    on the first `cores`; the load generator on the last one left, PostgreSQL on those between;
+    a side with none left shares all of them. Taskset's lists: board, load generator, database."""
+    allowed = sorted(os.sched_getaffinity(0))
+    if cores > len(allowed):
+        raise SystemExit(f"{cores} cores asked for, {len(allowed)} allowed: {allowed}")
+    everything = ",".join(map(str, allowed))
+    rest = allowed[cores:]
+    board = ",".join(map(str, allowed[:cores]))
+    load_cpus = str(rest[-1]) if rest else everything
+    database = ",".join(map(str, rest[:-1] or rest)) or everything
+    return board, load_cpus, database
+
+
+def pin_processes(root_pid, cpus):
+    """Pins a process and its children (PostgreSQL's server and its backends) to `cpus`."""
+    wanted = {int(c) for c in cpus.split(",")}
+    children = {root_pid}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) == root_pid:
+                        children.add(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+    for pid in children:
+        try:
+            os.sched_setaffinity(pid, wanted)
+        except OSError:
+            pass
 
 
 def main():
@@ -70,10 +109,11 @@ def main():
     with open(game_file, "w") as f:
         f.write(ten_minute_game())
 
-    anchor = run([os.path.join(args.build, "bench/veltora-board-anchor"), game_file,
-                  str(args.seconds)], cpus=cpu_list(1))
+    anchor_program = os.path.join(args.build, "bench/veltora-board-anchor")
+    first_core = layout(1)[0]
+    anchor = run([anchor_program, game_file, str(args.seconds)], cpus=first_core)
     per_core = anchor["games_per_second"]
-    print(f"anchor: ReplayRuns alone, one core: {per_core:.0f} ten-minute games/s "
+    print(f"anchor: ReplayRuns alone, core {first_core}: {per_core:.0f} ten-minute games/s "
           f"({anchor['timer_events']} timer events each)", flush=True)
 
     pg = Postgres()
@@ -82,27 +122,36 @@ def main():
         for label, make_db in (("SQLite", lambda n: os.path.join(folder, f"{n}.sqlite")),
                                ("PostgreSQL", lambda n: pg.create(n))):
             for cores in [int(c) for c in args.cores.split(",") if c]:
-                # The anchor again, on these cores, just before: the machine's load moves.
-                per_core = run([os.path.join(args.build, "bench/veltora-board-anchor"), game_file,
-                                str(args.seconds / 2)], cpus=cpu_list(1))["games_per_second"]
+                board_cpus, load_cpus, database_cpus = layout(cores)
+                # The anchor again, on the board's first core, just before: the machine moves.
+                per_core = run([anchor_program, game_file, str(args.seconds / 2)],
+                               cpus=first_core)["games_per_second"]
+                pin_processes(pg.server_pid(), database_cpus)
                 db = make_db(f"b{label.lower()}{cores}")
                 board = Board(board_program, db, workers=cores, threads=str(4 * cores + 4),
-                              cpus=cpu_list(cores))
+                              cpus=board_cpus)
+                used = []
                 try:
                     n = int(per_core * cores * args.seconds)
-                    full = load(args.build, [board.port], game_file, n, 4 * cores, first=first)
+                    full = load(args.build, [board.port], game_file, n, 4 * cores, first=first,
+                                cpus=load_cpus, used=used)
                     first += n
                     rate = full["per_second"] / cores
                     half = load(args.build, [board.port], game_file, int(n / 2),
-                                4 * cores, rate=full["per_second"] / 2, first=first)
+                                4 * cores, rate=full["per_second"] / 2, first=first,
+                                cpus=load_cpus)
                     first += n
                 finally:
                     board.stop()
+                where = (f"board on {board_cpus}, load generator on {load_cpus} "
+                         f"({100 * used[0] / full['seconds']:.0f} % of a core at full load)"
+                         + (f", PostgreSQL on {database_cpus}" if label == "PostgreSQL" else ""))
                 print(f"{label}, {cores} core(s): {rate:.0f} games/s a core "
-                      f"({100 * rate / per_core:.0f} % of the anchor's {per_core:.0f} just before), statuses {full['status']}; "
-                      f"at half that load: median {half['median_ms']:.1f} ms, "
-                      f"p99 {half['p99_ms']:.1f} ms, worst {half['worst_ms']:.1f} ms, "
-                      f"statuses {half['status']}", flush=True)
+                      f"({100 * rate / per_core:.0f} % of the anchor's {per_core:.0f} just "
+                      f"before), statuses {full['status']}; at half that load: median "
+                      f"{half['median_ms']:.1f} ms, p99 {half['p99_ms']:.1f} ms, worst "
+                      f"{half['worst_ms']:.1f} ms, statuses {half['status']}; {where}",
+                      flush=True)
 
         # Two boards, one database, many submissions at once, a third of them duplicates.
         shared = pg.create("shared")

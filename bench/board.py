@@ -7,17 +7,18 @@
    generator on a core of its own and PostgreSQL on those between while the processors this
    process may use leave any, see layout()): distinct ten-minute games sent as fast as the board
    answers (games verified and stored a second, a core), then at half that rate (the answer's
-   median, p99 and worst).
+   median, p99 and worst, pooled over the rounds).
 3. Two boards on one PostgreSQL: 10 000 concurrent submissions, a third of them duplicates;
    every acknowledged game stored once, and the table the same as one board's.
 
-usage: bench/board.py --build build-test [--seconds 5] [--cores 1,2,4]
+usage: bench/board.py --build build-test [--seconds 5] [--cores 1,2,4] [--rounds 3]
 """
 
 import argparse
 import json
 import os
 import resource
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -96,12 +97,21 @@ def pin_processes(root_pid, cpus):
             pass
 
 
+def pooled(sample_lists):
+    """Median, p99 and worst of all the samples together, as table cells."""
+    samples = sorted(x for samples in sample_lists for x in samples)
+    p99 = samples[min(len(samples) - 1, int(0.99 * len(samples)))]
+    return f"{statistics.median(samples):.1f} ms | {p99:.1f} ms | {samples[-1]:.1f} ms"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build-test")
     parser.add_argument("--seconds", type=float, default=5)
     parser.add_argument("--cores", default="1,2,4", help="empty: only the two boards")
     parser.add_argument("--concurrent", type=int, default=10000)
+    parser.add_argument("--rounds", type=int, default=3,
+                        help="each row this many times: the anchor, a new database, the loads")
     args = parser.parse_args()
     board_program = os.path.join(args.build, "tools/board/veltora-board")
     folder = tempfile.mkdtemp(prefix="veltora-board-bench-")
@@ -118,39 +128,49 @@ def main():
 
     pg = Postgres()
     first = 0
+    print("| store | cores (board; load generator; database) | games/s a core | of the anchor "
+          "(its range) | half load: median | p99 | worst | load generator's CPU |")
+    print("|---|---|---|---|---|---|---|---|", flush=True)
     try:
         for label, make_db in (("SQLite", lambda n: os.path.join(folder, f"{n}.sqlite")),
                                ("PostgreSQL", lambda n: pg.create(n))):
             for cores in [int(c) for c in args.cores.split(",") if c]:
                 board_cpus, load_cpus, database_cpus = layout(cores)
-                # The anchor again, on the board's first core, just before: the machine moves.
-                per_core = run([anchor_program, game_file, str(args.seconds / 2)],
-                               cpus=first_core)["games_per_second"]
                 pin_processes(pg.server_pid(), database_cpus)
-                db = make_db(f"b{label.lower()}{cores}")
-                board = Board(board_program, db, workers=cores, threads=str(4 * cores + 4),
-                              cpus=board_cpus)
-                used = []
-                try:
-                    n = int(per_core * cores * args.seconds)
-                    full = load(args.build, [board.port], game_file, n, 4 * cores, first=first,
-                                cpus=load_cpus, used=used)
-                    first += n
-                    rate = full["per_second"] / cores
-                    half = load(args.build, [board.port], game_file, int(n / 2),
-                                4 * cores, rate=full["per_second"] / 2, first=first,
-                                cpus=load_cpus)
-                    first += n
-                finally:
-                    board.stop()
-                where = (f"board on {board_cpus}, load generator on {load_cpus} "
-                         f"({100 * used[0] / full['seconds']:.0f} % of a core at full load)"
-                         + (f", PostgreSQL on {database_cpus}" if label == "PostgreSQL" else ""))
-                print(f"{label}, {cores} core(s): {rate:.0f} games/s a core "
-                      f"({100 * rate / per_core:.0f} % of the anchor's {per_core:.0f} just "
-                      f"before), statuses {full['status']}; at half that load: median "
-                      f"{half['median_ms']:.1f} ms, p99 {half['p99_ms']:.1f} ms, worst "
-                      f"{half['worst_ms']:.1f} ms, statuses {half['status']}; {where}",
+                rounds = []
+                for round_number in range(args.rounds):
+                    # The anchor again, on the board's first core, just before: it moves.
+                    per_core = run([anchor_program, game_file, str(args.seconds / 2)],
+                                   cpus=first_core)["games_per_second"]
+                    db = make_db(f"b{label.lower()}{cores}r{round_number}")
+                    board = Board(board_program, db, workers=cores, threads=str(4 * cores + 4),
+                                  cpus=board_cpus)
+                    used = []
+                    try:
+                        n = int(per_core * cores * args.seconds)
+                        full = load(args.build, [board.port], game_file, n, 4 * cores,
+                                    first=first, cpus=load_cpus, used=used)
+                        first += n
+                        half = load(args.build, [board.port], game_file, int(n / 2),
+                                    4 * cores, rate=full["per_second"] / 2, first=first,
+                                    cpus=load_cpus, samples=True)
+                        first += n
+                    finally:
+                        board.stop()
+                    if set(full["status"]) != {"201"} or set(half["status"]) != {"201"}:
+                        print(f"{label}, {cores} core(s): statuses {full['status']} "
+                              f"{half['status']}", flush=True)
+                    rounds.append((full["per_second"] / cores, per_core, half["samples_ms"],
+                                   used[0] / full["seconds"]))
+                # The rate and its share: medians over the rounds; the answer's times pooled.
+                rate = statistics.median(r[0] for r in rounds)
+                share = statistics.median(r[0] / r[1] for r in rounds)
+                anchors = [r[1] for r in rounds]
+                database = f"; {database_cpus}" if label == "PostgreSQL" else ""
+                print(f"| {label} | {cores} ({board_cpus}; {load_cpus}{database}) | {rate:.0f} | "
+                      f"{100 * share:.0f} % ({min(anchors):.0f} to {max(anchors):.0f}) | "
+                      f"{pooled(r[2] for r in rounds)} | "
+                      f"{100 * statistics.median(r[3] for r in rounds):.0f} % of a core |",
                       flush=True)
 
         # Two boards, one database, many submissions at once, a third of them duplicates.

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/board/server.h"
 #include "tools/board/submission.h"
 #include "tools/board/workers.h"
 
@@ -121,7 +122,7 @@ void ServeHttplib(Verifier& verifier, int threads, const std::atomic<bool>& stop
     res.status = reply.status;
     res.set_content(reply.body, "application/json");
   });
-  const int port = server.bind_to_any_port("127.0.0.1");
+  const int port = veltora::board::BindWithFullQueue(server, "127.0.0.1", 0);
   if (port < 0) {
     throw std::runtime_error("cannot listen on 127.0.0.1");
   }

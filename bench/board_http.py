@@ -23,7 +23,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from board import layout, load, run, ten_minute_game  # noqa: E402
+from board import layout, load, pooled, run, ten_minute_game  # noqa: E402
 
 FRONTS = ("httplib", "beast", "microhttpd")
 
@@ -117,13 +117,6 @@ def main():
                   f"{100 * share:.0f} % | {full_ms} | {half_ms} | "
                   f"{max(r[4] for r in rows) / 1024:.1f} MiB | {max(r[5] for r in rows)} |",
                   flush=True)
-
-
-def pooled(sample_lists):
-    """Median, p99 and worst of all the samples together, as table cells."""
-    samples = sorted(x for samples in sample_lists for x in samples)
-    p99 = samples[min(len(samples) - 1, int(0.99 * len(samples)))]
-    return (f"{statistics.median(samples):.1f} ms | {p99:.1f} ms | {samples[-1]:.1f} ms")
 
 
 if __name__ == "__main__":

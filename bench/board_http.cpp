@@ -277,6 +277,7 @@ void ServeBeast(Verifier& verifier, int threads, const std::atomic<bool>& stoppe
   Listening(acceptor.local_endpoint().port());
   beast_front::Accept(acceptor, io, verifier);
   std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(threads));
   for (int i = 0; i < threads; ++i) {
     pool.emplace_back([&io] { io.run(); });
   }
@@ -413,10 +414,7 @@ int main(int argc, char** argv) {
   }
   // As the board: the workers start before any other thread, and one thread takes the signals.
   signal(SIGPIPE, SIG_IGN);
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGINT);
+  const sigset_t ending = veltora::board::EndingSignals();
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   try {
     WorkerPool pool(board, workers, 4 * workers, std::chrono::seconds(30));

@@ -8,7 +8,9 @@ worker a core, the load generator on a core of its own while the processors this
 use leave one): the anchor (ReplayRuns alone, on the server's first core) just before, then
 distinct ten-minute games from veltora-board-load as fast as answers come, then at half that
 rate. Each row: games a second a core and its share of the anchor, the answer's median, p99
-and worst at full and at half load, the server process's peak memory and threads.
+and worst at full and at half load, the server process's peak memory and threads, and the
+processor time its own threads (the HTTP layer, the checks, the pipe to the workers; not the
+replays) took a request at full load, which the machine's swings in speed move least.
 
 usage: bench/board_http.py --build build-test [--seconds 4] [--cores 1,2,4] [--rounds 2]
 """
@@ -35,6 +37,13 @@ def status_of(pid):
             key, _, value = line.partition(":")
             fields[key] = value.strip()
     return int(fields["Threads"]), int(fields["VmHWM"].split()[0])
+
+
+def cpu_seconds(pid):
+    """The processor time of the process's own threads (its workers not counted)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 class Server:
@@ -82,8 +91,9 @@ def main():
     anchor_program = os.path.join(args.build, "bench/veltora-board-anchor")
 
     print("| library | cores (server; load) | games/s a core | of the anchor | full: median | "
-          "p99 | worst | half: median | p99 | worst | server's peak RSS | threads |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+          "p99 | worst | half: median | p99 | worst | server's peak RSS | threads | "
+          "server's CPU a request |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for cores in [int(c) for c in args.cores.split(",") if c]:
         board_cpus, load_cpus, _ = layout(cores)
         got = {front: [] for front in FRONTS}
@@ -94,15 +104,17 @@ def main():
                 server = Server(args.build, front, cores, board_cpus)
                 try:
                     n = int(per_core * cores * args.seconds)
+                    cpu_before = cpu_seconds(server.process.pid)
                     full = load(args.build, [server.port], game_file, n, 4 * cores,
                                 cpus=load_cpus, samples=True)
+                    http_ms = 1000 * (cpu_seconds(server.process.pid) - cpu_before) / n
                     half = load(args.build, [server.port], game_file, n // 2, 4 * cores,
                                 rate=full["per_second"] / 2, cpus=load_cpus, samples=True)
                 finally:
                     peak_kib = server.stop()
                 got[front].append((full["per_second"] / cores / per_core,
                                    full["per_second"] / cores, full, half, peak_kib,
-                                   server.threads))
+                                   server.threads, http_ms))
                 if set(full["status"]) != {"201"} or set(half["status"]) != {"201"}:
                     print(f"{front}, {cores} core(s): statuses {full['status']} "
                           f"{half['status']}", flush=True)
@@ -115,7 +127,8 @@ def main():
             half_ms = pooled(r[3]["samples_ms"] for r in rows)
             print(f"| {front} | {cores} ({board_cpus}; {load_cpus}) | {rate:.0f} | "
                   f"{100 * share:.0f} % | {full_ms} | {half_ms} | "
-                  f"{max(r[4] for r in rows) / 1024:.1f} MiB | {max(r[5] for r in rows)} |",
+                  f"{max(r[4] for r in rows) / 1024:.1f} MiB | {max(r[5] for r in rows)} | "
+                  f"{statistics.median(r[6] for r in rows):.2f} ms |",
                   flush=True)
 
 

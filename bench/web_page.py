@@ -13,10 +13,11 @@
   the frames drawn after ticks, per second (frames in which some animation-frame callback
   ran: the measuring hooks ask for one after each tick's writes).
 
-With --base OTHER_SITE (the same page built from another commit) the centre-star and steered
-runs are made of both pages, in turns with the anchor, so that the two are compared in one run.
+With --base OTHER_SITE (the same page built from another commit; more than one may be given)
+the centre-star and steered runs are made of every page, in turns with the anchor, so that
+they are compared in one run.
 
-    web_page.py --site build-web/web/site [--base SITE] [--loads 15] [--seconds 180]
+    web_page.py --site build-web/web/site [--base SITE]... [--loads 15] [--seconds 180]
 
 Medians, p99 over every tick and the worst one; nothing here is a pass or a fail.
 """
@@ -325,7 +326,8 @@ def describe(values):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
-    parser.add_argument("--base", help="another build of the page, measured beside --site")
+    parser.add_argument("--base", action="append", default=[],
+                        help="another build of the page, measured beside --site")
     parser.add_argument("--loads", type=int, default=15)
     parser.add_argument("--seconds", type=float, default=180,
                         help="how long each run's ticks and CPU are measured")
@@ -347,7 +349,7 @@ def main():
     with open(os.path.join(anchor_dir, "index.html"), "w", encoding="utf-8") as f:
         f.write(ANCHOR_PAGE)
     site = Server(options.site)
-    base = Server(options.base) if options.base else None
+    bases = [Server(folder) for folder in options.base]
     anchor = Server(anchor_dir)
     chromium = browser.Browser()
     try:
@@ -369,7 +371,8 @@ def main():
             " t.push(now); if (t.length < 61) requestAnimationFrame(step);"
             " else done((t[60] - t[0]) / 60); }; requestAnimationFrame(step); });")
         print(f"the browser's frame: {frame_ms:.2f} ms")
-        pages = [("page", site.url)] + ([("base page", base.url)] if base else [])
+        pages = [("page", site.url)] + [(f"base page {folder}", server.url)
+                                        for folder, server in zip(options.base, bases)]
         runs = [(centre_star_run, url) for _, url in pages] + [(anchor_run, anchor.url)]
         *games, plain = side_by_side(driver, runs, options.seconds, options.segments, meter)
         print("the tab while the game ran: " + driver.execute_script("return document.visibilityState;"))
@@ -395,15 +398,15 @@ def main():
                   f"({100 * cpu / wall:.1f} % of one core); {frames / wall:.1f} frames/s after ticks")
         for (name, _), game in zip(pages, games):
             print(f"CPU ratio {name}/anchor: {game[2] / max(plain[2], 1e-3):.2f} (goal under 1.2)")
-        if base:
-            print(f"CPU ratio page/base page: {games[0][2] / max(games[1][2], 1e-3):.2f}")
+        for (name, _), game in zip(pages[1:], games[1:]):
+            print(f"CPU ratio page/{name}: {games[0][2] / max(game[2], 1e-3):.2f}")
         print("load average at the end: " + " ".join(f"{v:.1f}" for v in os.getloadavg()))
     finally:
         chromium.close()
         site.close()
         anchor.close()
-        if base:
-            base.close()
+        for server in bases:
+            server.close()
 
 
 if __name__ == "__main__":

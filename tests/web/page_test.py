@@ -107,6 +107,16 @@ def window_state(form):
                   form)
 
 
+def start_race_at_1000():
+    """The measuring tool's page (its hook tells of every tick) with a run started at
+    distance 1000, the 50 ms pace."""
+    chromium.driver.get(site.url + "?distance=1000")
+    wait_until(lambda: run_js("return window.veltora && veltora.firstFrameMs"),
+               what="the title window's first frame")
+    click("Form1.Button1")
+    click("frmMain.btnstart")
+
+
 def click(name):
     chromium.driver.find_element("css selector", f"[data-name='{name}']").click()
 
@@ -373,11 +383,7 @@ class HeldWrites(unittest.TestCase):
     def test_every_tick_of_the_race_is_followed_by_a_frame(self):
         # The measuring tool's page, whose hook asks for a frame once a tick's writes are on
         # the page: a write left held would leave its tick without one.
-        chromium.driver.get(site.url + "?distance=1000")
-        wait_until(lambda: run_js("return window.veltora && veltora.firstFrameMs"),
-                   what="the title window's first frame")
-        click("Form1.Button1")
-        click("frmMain.btnstart")
+        start_race_at_1000()
         # "→" until the centre star shows: no "×" ends the run then.
         for _ in range(20):
             if run_js("return document.querySelector(\"[data-name='frmMain.hosi3']\")"
@@ -770,11 +776,7 @@ class PlayingTheGame(unittest.TestCase):
     def test_a_four_digit_run_shows_its_record_in_red_on_black(self):
         # The record window's elements are made at its first show, after the run's end has
         # recoloured it: they start with the colours of then.
-        chromium.driver.get(site.url + "?distance=1000")
-        wait_until(lambda: run_js("return window.veltora && veltora.firstFrameMs"),
-                   what="the title window's first frame")
-        click("Form1.Button1")
-        click("frmMain.btnstart")
+        start_race_at_1000()
         wait_until(open_box_text, timeout=20, what="the end-of-run box")
         chromium.driver.find_element("css selector", ".box .box-ok").click()
         wait_until(lambda: window_state("frmkiroku")["front"], what="the record window")

@@ -7,7 +7,7 @@ namespace veltora::replay {
 
 QtViewBackend::QtViewBackend(vcl::TDateTime start, std::unique_ptr<vcl::qt::QtBackend> view,
                              std::unique_ptr<QObject> filter)
-    : PictureBackend(start), view_(std::move(view)), filter_(std::move(filter)) {
+    : ViewedBackend(start, *view), view_(std::move(view)), filter_(std::move(filter)) {
   QCoreApplication::instance()->installEventFilter(filter_.get());
 }
 

@@ -1,7 +1,6 @@
 // The headless program shown by the Qt front end's windows: one for each form, kept up to
-// date by the same change notices as on screen, but never driving the program. The script
-// keeps the clock, the input and the message boxes; a filter on the application's events
-// keeps the windows from reordering the forms.
+// date by the same change notices as on screen, but never driving the program. A filter on
+// the application's events keeps the windows from reordering the forms.
 #pragma once
 
 #include <QObject>
@@ -12,7 +11,7 @@
 
 namespace veltora::replay {
 
-class QtViewBackend : public PictureBackend {
+class QtViewBackend : public ViewedBackend {
  public:
   // `filter` sees every event of the application first (QObject::eventFilter) while the
   // view lasts.
@@ -21,13 +20,6 @@ class QtViewBackend : public PictureBackend {
   ~QtViewBackend() override;
   QtViewBackend(const QtViewBackend&) = delete;
   QtViewBackend& operator=(const QtViewBackend&) = delete;
-
-  // The windows follow the forms as the front end's do on screen; the widgets it gives the
-  // components hear of each property change themselves.
-  void FormCreated(vcl::TForm& form) override { view_->FormCreated(form); }
-  void FormShown(vcl::TForm& form) override { view_->FormShown(form); }
-  void FormHidden(vcl::TForm& form) override { view_->FormHidden(form); }
-  void FormRaised(vcl::TForm& form) override { view_->FormRaised(form); }
 
   // The script's loop, then ScriptEnded; the forms go soon after, their windows first.
   void RunMessageLoop() override;

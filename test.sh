@@ -57,6 +57,9 @@ cmake --install build-web --prefix "$PWD/build-web/installed" >/dev/null
 /usr/bin/python3 tests/web/page_test.py --site build-web/installed \
   --replay build-test/tools/replay/veltora-replay --scripts tests/forms/scripts tests/replay/scripts
 /usr/bin/python3 tests/web/site_test.py
+# The page with a real board behind serve.py (./web.sh --board), and with one that is down.
+/usr/bin/python3 tests/web/page_board_test.py --site build-web/installed \
+  --board-program build-test/tools/board/veltora-board
 # Lighthouse, pinned, comes from npm into build-web/lighthouse the first time.
 /usr/bin/python3 tests/web/lighthouse_test.py --site build-web/installed \
   --lighthouse build-web/lighthouse

@@ -13,6 +13,8 @@
 //     by replaying it once, then kept beside it (the store `runs`) until the game grows.
 // The best-runs window's watch button watches the game it chose (veltora.watch).
 // The buttons of #ended (web/index.html) download the game just played and upload a file.
+// Opened as ?board (./web.sh --board: web/serve.py forwards /board/...), #board sends the
+// game just played to it under a player's name and shows the ranks it got.
 'use strict';
 
 (function () {
@@ -198,6 +200,71 @@
     await writing;
     if (current) {
       await games.download(current.name);
+    }
+  });
+  // A name as the board takes it: 1 to 16 characters, none a control or format character.
+  function nameProblem(name) {
+    const length = [...name].length;
+    if (length < 1 || length > 16) {
+      return '名前は1～16文字にしてください。';
+    }
+    return /[\p{Cc}\p{Cf}]/u.test(name) ? '名前に使えない文字があります。' : null;
+  }
+
+  const boardForm = document.getElementById('board');
+  const boardName = document.getElementById('board-name');
+  const boardRanks = document.getElementById('board-ranks');
+  const boardMessage = document.getElementById('board-message');
+  // ./web.sh --board prints the page's address as ?board; a plain static host has no /board/,
+  // and the page asks it nothing. The address says so, not the page's file: the service worker
+  // gives one kept index.html whatever the query, and whichever server it was kept from.
+  boardForm.hidden = !new URLSearchParams(location.search).has('board');
+  document.getElementById('play-again').addEventListener('click', () => {
+    boardRanks.replaceChildren();
+    boardMessage.textContent = '';
+    document.getElementById('send-game').disabled = false;
+  });
+  boardForm.addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const send = document.getElementById('send-game');
+    const name = boardName.value;
+    boardRanks.replaceChildren();
+    boardMessage.textContent = nameProblem(name) || '';
+    if (boardMessage.textContent) {
+      return;
+    }
+    await writing;
+    const text = current ? await games.text(current.name) : null;
+    if (typeof text !== 'string') {
+      return;
+    }
+    send.disabled = true;
+    let entry = null;
+    let reason = null;
+    try {
+      const answer = await fetch(`board/games?name=${encodeURIComponent(name)}`,
+                                 {method: 'POST', body: text, cache: 'no-store'});
+      const body = await answer.json().catch(() => ({}));
+      if (answer.ok && Array.isArray(body.runs)) {
+        entry = body;
+      } else {
+        reason = typeof body.error === 'string' ? body.error : `HTTP ${answer.status}`;
+      }
+    } catch (error) {
+      reason = error.message;
+    }
+    if (!entry) {
+      boardMessage.textContent = `ランキングに送れませんでした（${reason}）。`;
+      send.disabled = false;
+      return;
+    }
+    for (const run of entry.runs) {
+      const item = document.createElement('li');
+      item.textContent = `${run.number}: ${run.distance} m ${run.centre ? '（中央）' : ''}${run.rank}位`;
+      boardRanks.append(item);
+    }
+    if (entry.name !== name) {
+      boardMessage.textContent = `このゲームは${entry.name}さんの記録として登録済みです。`;
     }
   });
   document.getElementById('upload-game').addEventListener('change', async (event) => {

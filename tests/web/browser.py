@@ -1,5 +1,6 @@
 """The page in headless Chromium for the web tests and the web benchmark: a loopback server
 for the built site, and a fresh browser driven through Debian's chromedriver."""
+import functools
 import io
 import os
 import shutil
@@ -19,11 +20,24 @@ WINDOW_SIZE = (1280, 900)
 
 class Site:
     """Serves a folder on 127.0.0.1 as web/serve.py does (compressed=False: as a host that
-    knows no compressed copies), on a port of the system's choosing."""
+    knows no compressed copies; board="HOST:PORT": forwarding /board/ there), on a port of the
+    system's choosing."""
 
-    def __init__(self, folder, compressed=True):
-        self.server = serve.make_server(folder, quiet=True, compressed=compressed)
+    def __init__(self, folder, compressed=True, board=None):
+        self.server = serve.make_server(folder, quiet=True, compressed=compressed, board=board)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        # Every request the server read, as "METHOD PATH": what the page asked of its host.
+        self.requests = []
+        made = self.server.RequestHandlerClass
+        requests = self.requests
+
+        class Recording(made.func):
+            def parse_request(self):
+                read = super().parse_request()
+                if read:
+                    requests.append(f"{self.command} {self.path}")
+                return read
+        self.server.RequestHandlerClass = functools.partial(Recording, *made.args, **made.keywords)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 

@@ -94,17 +94,33 @@ std::optional<long long> LocalMillis(std::string_view text, bool withMillis) {
 }
 
 // The whole number after `command ` on a time line, or nothing.
-std::optional<long long> TimeOf(std::string_view line, std::string_view command) {
-  if (!line.starts_with(command) || line.size() <= command.size() || line[command.size()] != ' ') {
-    return std::nullopt;
-  }
-  const std::string_view digits = line.substr(command.size() + 1);
+std::optional<long long> NumberOf(std::string_view digits) {
   if (!IsDigits(digits) || digits.size() > 15) {
     return std::nullopt;
   }
   long long value = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), value);
   return value;
+}
+
+std::optional<long long> TimeOf(std::string_view line, std::string_view command) {
+  if (!line.starts_with(command) || line.size() <= command.size() || line[command.size()] != ' ') {
+    return std::nullopt;
+  }
+  return NumberOf(line.substr(command.size() + 1));
+}
+
+// How far a late wake-up moves the clock: `hold MS`, or `hold MS LATE` (the span up to the
+// late tick, then its lateness).
+std::optional<long long> HoldOf(std::string_view line) {
+  const std::size_t second = line.find(' ', 5);
+  const auto span = TimeOf(line.substr(0, second), "hold");
+  const auto late = second == std::string_view::npos ? std::optional<long long>(0)
+                                                     : NumberOf(line.substr(second + 1));
+  if (!span || *span < 1 || !late) {
+    return std::nullopt;
+  }
+  return *span + *late;
 }
 
 // A word after `command `: a form's name, or FORM.BUTTON.
@@ -384,7 +400,7 @@ GameReading ReadGame(std::string_view text, const RunReader& readRuns) {
     ++number;
     if (const auto ms = TimeOf(line, "wait")) {
       now += *ms;
-    } else if (const auto held = TimeOf(line, "hold"); held && *held >= 1) {
+    } else if (const auto held = HoldOf(line)) {
       now += *held;
     } else if (line == "click frmMain.btnstart") {
       startClicks.push_back(now);

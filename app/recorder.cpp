@@ -120,10 +120,9 @@ void Recorder::TickStarting(const vcl::TTimer& timer, vcl::Millis due) {
       firedAtWritten_ = true;
     }
   } else if (now > written_) {
-    // The clock moved on with nothing firing: up to the last on-time tick the script waits,
-    // from there it holds, and the next wait fires what is overdue.
-    CatchUp();
-    HoldFrom(due, now);
+    // The clock moved on with nothing firing: up to the earliest late tick the script runs
+    // as a wait, from there it holds, and the next wait fires what is overdue.
+    LateWake(due, now);
     firedAtWritten_ = true;
   } else {
     firedAtWritten_ = true;
@@ -158,9 +157,10 @@ void Recorder::Input(const std::string& line) {
   const std::optional<vcl::Millis> nextDue = application_.Timers().NextDue();
   if (nextDue && *nextDue <= now) {
     // Ticks are due that the game has not fired yet: they must not fire before this input.
-    CatchUp();
     if (now > written_) {
-      HoldFrom(*nextDue, now);
+      LateWake(*nextDue, now);
+    } else {
+      CatchUp();
     }
   } else {
     WaitUpTo(now);
@@ -180,24 +180,31 @@ void Recorder::WaitUpTo(vcl::Millis now) {
   onTime_.reset();
 }
 
-void Recorder::HoldFrom(vcl::Millis due, vcl::Millis now) {
-  // Nothing was due before the earliest late tick: the script waits up to the millisecond
-  // before it and holds only for the lateness, so that a wake-up late by a millisecond does
-  // not turn the whole span since the last instant into held time.
+void Recorder::LateWake(vcl::Millis due, vcl::Millis now) {
+  // Every tick due before the earliest late one fired on time, so the span up to it and the
+  // lateness go in one line, `hold MS LATE`: the clock runs MS as a wait that stops short of
+  // its last millisecond, then LATE more firing nothing. A wake-up late by a millisecond
+  // does not turn the whole span since the last instant into held time, and costs one line.
   if (due - 1 > written_) {
-    Write("wait", due - 1 - written_);
-    written_ = due - 1;
+    Write("hold", due - written_, now - due);
+  } else {
+    CatchUp();
+    Write("hold", now - written_);
   }
-  Write("hold", now - written_);
   written_ = now;
+  onTime_.reset();
+  firedAtWritten_ = false;
 }
 
-void Recorder::Write(const char* command, vcl::Millis ms) {
+void Recorder::Write(const char* command, vcl::Millis ms, std::optional<vcl::Millis> late) {
   char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, ms).ptr;
   pending_ += command;
   pending_ += ' ';
-  pending_.append(digits, end);
+  pending_.append(digits, std::to_chars(digits, digits + sizeof digits, ms).ptr);
+  if (late) {
+    pending_ += ' ';
+    pending_.append(digits, std::to_chars(digits, digits + sizeof digits, *late).ptr);
+  }
   pending_ += '\n';
 }
 

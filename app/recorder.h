@@ -55,10 +55,10 @@ class Recorder final : public vcl::InputListener, public vcl::TickObserver {
   // Writes the time up to `now` as a wait, which fires what fired live up to then (a `wait 0`
   // for ticks that fired at the instant already written).
   void WaitUpTo(vcl::Millis now);
-  // Writes the time up to `now`, where the earliest tick due at `due` (before `now`) fires
-  // late: a wait to just before it, then a hold.
-  void HoldFrom(vcl::Millis due, vcl::Millis now);
-  void Write(const char* command, vcl::Millis ms);
+  // Writes the time up to `now`, where the earliest tick due at `due` (at or before `now`)
+  // fires late: the span to it and the lateness, `hold MS LATE`.
+  void LateWake(vcl::Millis due, vcl::Millis now);
+  void Write(const char* command, vcl::Millis ms, std::optional<vcl::Millis> late = {});
   void Flush(bool durable);
 
   vcl::TApplication& application_;

@@ -2,13 +2,14 @@
 // from many connections at once, and reports what came back and how long each answer took.
 //
 //   veltora-board-load --port P [--port Q] --game FILE --requests N --connections C
-//                      [--rate PER_SECOND] [--distinct K] [--first I]
+//                      [--rate PER_SECOND] [--distinct K] [--first I] [--samples 1]
 //
 // Game i is FILE with a few inputs of its own that leave it as long: distinct games for the
 // board to replay. With --distinct K the games are i mod K, so the same game
 // comes again (duplicates). --rate paces the sends evenly (open loop; 0: as fast as answers
 // come). Prints one JSON line: counts by status, seconds, answers a second, latency median,
-// p99 and worst in ms, and the ids acknowledged by game (for the checks of bench/board.py).
+// p99 and worst in ms, and the ids acknowledged by game (for the checks of bench/board.py);
+// with --samples 1 every answer's time too, so that several runs' p99 can be pooled.
 #include <httplib.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@ struct Options {
   double rate = 0;
   long distinct = 0;
   long first = 0;
+  bool samples = false;
 };
 
 // Game n: FILE, then for each decimal digit d of n a `wait (d + 1)` and a `raise frmMain`
@@ -72,6 +74,8 @@ int main(int argc, char** argv) {
       options.distinct = std::stol(value);
     } else if (arg == "--first") {
       options.first = std::stol(value);
+    } else if (arg == "--samples") {
+      options.samples = value == "1";
     } else {
       std::cerr << "veltora-board-load: unknown option " << arg << '\n';
       return 2;
@@ -161,6 +165,9 @@ int main(int argc, char** argv) {
   }
   for (const auto& [n, got] : ids) {
     report["ids"][std::to_string(n)] = got;
+  }
+  if (options.samples) {
+    report["samples_ms"] = latencies;
   }
   std::cout << report.dump() << '\n';
   return 0;

@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -12,117 +14,32 @@
 #include <string>
 #include <vector>
 
-#include "app/recorder.h"
-#include "app/startup.h"
+#include "bench/late_wake_game.h"
 #include "tools/replay/runs.h"
 #include "tools/replay/tool.h"
-#include "vcl/application.h"
-#include "vcl/controls.h"
-#include "vcl/headless/headless_backend.h"
 
 namespace {
 
-class MemorySink : public veltora::RecordingSink {
- public:
-  void Append(std::string_view lines, bool /*durable*/) override { text += lines; }
-  std::string text;
-};
+using veltora::late_wake::ScriptedGame;
 
-// A player who does one thing every 300 ms or so, whatever the screen: starts from the title,
-// steers (keys and clicks alike are clicks), presses OK and "戻る"; a wake-up is late by 1 to
-// 9 ms in `latePercent` of them.
+// A player who does one thing every 300 ms, whatever the screen, for ten minutes: 2 000
+// inputs; a wake-up is late by 1 to 9 ms in `latePercent` of them.
 class TenMinuteGame {
  public:
   TenMinuteGame(int latePercent, std::uint32_t seed, bool recorded = true)
-      : latePercent_(latePercent), random_(seed), recorded_(recorded) {}
-
-  std::string Record() {
-    vcl::headless::HeadlessBackend backend(vcl::EncodeLocalDateTime(2026, 12, 26, 20, 0, 0));
-    backend_ = &backend;
-    vcl::TApplication app(backend);
-    backend.onRun = [this] { Play(); };
-    backend.onMessageBox = [this](const std::string&) { Play(); };
-    std::optional<veltora::Recorder> recorder;
-    veltora::RunGameWith([&] {
-      if (recorded_) {
-        recorder.emplace(app, sink_, backend.StartClock());
-      }
-    });
-    recorder.reset();
-    return sink_.text;
-  }
-  int Inputs() const { return inputs_; }
-  int LateWakes() const { return lateWakes_; }
+      : game_(
+            veltora::late_wake::InputsEvery(300, 300, 600'000), veltora::late_wake::Racer(),
+            [latePercent, random = std::mt19937(seed)](int, vcl::Millis) mutable {
+              const bool late = std::uniform_int_distribution<int>(0, 99)(random) < latePercent;
+              return late ? vcl::Millis{std::uniform_int_distribution<int>(1, 9)(random)} : 0;
+            },
+            recorded) {}
+  std::string Record() { return game_.Record(); }
+  int Inputs() const { return game_.Inputs(); }
+  int LateWakes() const { return game_.LateWakes(); }
 
  private:
-  static constexpr int kInputs = 2000;
-  static constexpr vcl::Millis kLength = 600'000;
-
-  vcl::TForm* Form(std::string_view name) const {
-    for (const auto& form : vcl::Application->Forms()) {
-      if (form->Name == name) {
-        return form.get();
-      }
-    }
-    return nullptr;
-  }
-  void Click(std::string_view form, std::string_view button) {
-    vcl::TForm* window = Form(form);
-    vcl::Application->BringToFront(*window);
-    dynamic_cast<vcl::TButton*>(window->FindComponent(button))->Click();
-  }
-
-  void Play() {
-    const bool inBox = !vcl::Application->OpenMessageBoxes().empty();
-    while (!backend_->QuitRequested()) {
-      const vcl::Millis next = (inputs_ + 1) * (kLength / kInputs);
-      const auto due = vcl::Application->Timers().NextDue();
-      if (due && *due <= next) {
-        const bool late = std::uniform_int_distribution<int>(0, 99)(random_) < latePercent_;
-        lateWakes_ += late ? 1 : 0;
-        vcl::Application->Timers().FireDue(
-            *due + (late ? std::uniform_int_distribution<int>(1, 9)(random_) : 0),
-            [this] { return backend_->QuitRequested(); });
-        continue;
-      }
-      backend_->TimerClock().AdvanceTo(std::max(next, backend_->Now()));
-      ++inputs_;
-      if (inBox) {
-        return;  // OK
-      }
-      if (inputs_ >= kInputs) {
-        if (vcl::InputListener* input = vcl::Application->Input()) {
-          input->CloseBox(*Form("Form1"));
-        }
-        Form("Form1")->Close();
-        return;
-      }
-      Act();
-    }
-  }
-
-  void Act() {
-    if (Form("frmkiroku")->Visible) {
-      return Click("frmkiroku", "btnmodoru");
-    }
-    if (!Form("frmMain")->Visible) {
-      return Click("Form1", "Button1");
-    }
-    auto* start = dynamic_cast<vcl::TButton*>(Form("frmMain")->FindComponent("btnstart"));
-    if (start->Caption == "スタート") {
-      return Click("frmMain", "btnstart");
-    }
-    Click("frmMain",
-          std::uniform_int_distribution<int>(0, 1)(random_) == 0 ? "Button1" : "Button2");
-  }
-
-  int latePercent_;
-  std::mt19937 random_;
-  bool recorded_;
-  MemorySink sink_;
-  vcl::headless::HeadlessBackend* backend_ = nullptr;
-  int inputs_ = 0;
-  int lateWakes_ = 0;
+  ScriptedGame game_;
 };
 
 struct Recorded {
@@ -170,6 +87,74 @@ void BM_PlayTenMinuteGame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlayTenMinuteGame)->ArgName("recorded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What one late wake-up adds to a recording, against the same game with it on time, for
+// each shape of LateWakeCases.
+void BM_LateWakeBytes(benchmark::State& state, const veltora::late_wake::LateWakeCase& c) {
+  veltora::late_wake::LateWakeCost cost;
+  for (auto _ : state) {
+    cost = veltora::late_wake::Measure(c);
+  }
+  state.counters["bytes_added"] = static_cast<double>(cost.Added());
+  state.counters["whole_file_added"] = static_cast<double>(cost.WholeAdded());
+  state.counters["late_wakes"] = cost.lateWakes;
+}
+const bool kLateWakeCasesRegistered = [] {
+  for (const auto& c : veltora::late_wake::LateWakeCases()) {
+    benchmark::RegisterBenchmark(("BM_LateWakeBytes/" + c.name).c_str(), BM_LateWakeBytes, c)
+        ->Iterations(1);
+  }
+  return true;
+}();
+
+// The same over the wake-ups of the ten-minute game: every `stride`th of them made late by
+// state.range(0) ms, one a game, each game against the one with every wake-up on time. The
+// distribution (median, p99, worst, the share above 16 bytes) is over the wake-ups sampled.
+void BM_LateWakeBytesInTenMinuteGame(benchmark::State& state) {
+  constexpr int kStride = 97;
+  const vcl::Millis late = state.range(0);
+  const std::string& onTime = GameOf(0).text;
+  std::vector<long long> added;
+  for (auto _ : state) {
+    added.clear();
+    for (int wake = 0;; wake += kStride) {
+      ScriptedGame game(veltora::late_wake::InputsEvery(300, 300, 600'000),
+                        veltora::late_wake::Racer(),
+                        [wake, late](int w, vcl::Millis) { return w == wake ? late : 0; });
+      const std::string text = game.Record();
+      if (game.LateWakes() == 0) {
+        break;  // past the last wake-up
+      }
+      added.push_back(veltora::late_wake::LateWakeCost{onTime, text, 1}.Added());
+      // LATE_WAKE_KEEP=PREFIX keeps the recordings above 16 bytes, to see what they added.
+      if (added.back() > 16 && std::getenv("LATE_WAKE_KEEP") != nullptr) {
+        std::ofstream(std::string(std::getenv("LATE_WAKE_KEEP")) + std::to_string(late) + "-" +
+                      std::to_string(wake))
+            << text;
+        std::ofstream(std::string(std::getenv("LATE_WAKE_KEEP")) + "on-time") << onTime;
+      }
+    }
+  }
+  std::sort(added.begin(), added.end());
+  const auto at = [&added](double share) {
+    return static_cast<double>(
+        added[static_cast<std::size_t>(share * static_cast<double>(added.size() - 1))]);
+  };
+  state.counters["sampled"] = static_cast<double>(added.size());
+  state.counters["least"] = at(0);
+  state.counters["median"] = at(0.5);
+  state.counters["p99"] = at(0.99);
+  state.counters["worst"] = at(1);
+  state.counters["over_16"] = static_cast<double>(
+      std::count_if(added.begin(), added.end(), [](long long n) { return n > 16; }));
+}
+BENCHMARK(BM_LateWakeBytesInTenMinuteGame)
+    ->ArgName("late_ms")
+    ->Arg(1)
+    ->Arg(50)
+    ->Arg(999)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 class NullBuffer : public std::streambuf {
  protected:

@@ -486,6 +486,10 @@ class Desktop {
     front.frame.classList.add('front');
     if (this.front !== front || !front.frame.contains(document.activeElement)) {
       this.front = front;
+      // A desktop that takes no input (a game being watched) leaves the focus where it is.
+      if (this.inputShutOut) {
+        return;
+      }
       const last = front.lastFocused;
       const target = last && this.focusable(front.frame).includes(last)
           ? last : this.focusable(front.frame)[0] || front.frame;

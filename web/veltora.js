@@ -16,8 +16,11 @@
 //     (web/games.js sets it);
 //   veltora.watch(text, speed) -> Promise, resolved once the recorded game `text` has been
 //     watched to its end (or its window closed): the game replayed in windows of its own over
-//     the page's, paced at real time (speed times faster), the player's input shut out of
-//     both; veltora.watching is true meanwhile. Nothing of it is recorded;
+//     the page's, paced at real time (speed times faster; without it, as the page's "速さ"
+//     choice says, which the player may change while watching), the player's input shut out
+//     of both; veltora.watching is true meanwhile. Nothing of it is recorded;
+//   veltora.lastWatch: {gameMs, watchedMs, speed} of the last watch that played: the
+//     watched game's virtual time, the page's time it took, and the speed it ended at;
 //   veltora.onWatch: when set, (name) -> what the best-runs window's watch button does with
 //     the kept game it chose (web/games.js sets it).
 // The measuring tool (bench/web_page.py) opens the page as ?distance=1000: the first run then
@@ -56,6 +59,7 @@
     bestRuns: null,
     onWatch: null,
     watching: false,
+    lastWatch: null,
 
     async replay(scriptText, startIso) {
       const m = await instantiate(null);
@@ -71,13 +75,16 @@
       return (text) => m.ccall('veltora_game_runs', 'string', ['string'], [String(text)]);
     },
 
-    async watch(text, speed = 1) {
+    async watch(text, speed) {
       if (veltora.watching) {
         return;
       }
       veltora.watching = true;
       try {
-        await watchGame(String(text), Number(speed) || 1);
+        if (speed !== undefined) {
+          chooseSpeed(Number(speed) || 1);
+        }
+        await watchGame(String(text));
       } finally {
         veltora.watching = false;
       }
@@ -122,12 +129,28 @@
   // watching desktop, over the game's, each at its instant after the start.
   const watchingArea = document.getElementById('watching');
   let watchingDesktop = null;
+  const speedBar = document.getElementById('watch-speed-bar');
+  const speedChoice = document.getElementById('watch-speed');
+  // A speed the list does not offer is still used, the list showing the nearest below it.
+  let chosenSpeed = 1;
+  function chooseSpeed(speed) {
+    chosenSpeed = speed > 0 ? speed : 1;
+    const offered = [...speedChoice.options].map((option) => Number(option.value));
+    speedChoice.value = String(offered.filter((value) => value <= chosenSpeed).pop() || 1);
+  }
+  let onSpeedChanged = null;
+  speedChoice.addEventListener('change', () => {
+    chosenSpeed = Number(speedChoice.value);
+    if (onSpeedChanged) {
+      onSpeedChanged();
+    }
+  });
 
   // The most calls of the page a watched game may make: some ten hours of play. A longer one
   // (a shared file with a clock run far ahead) is refused before it fills the tab's memory.
   const kMaxWatchedCalls = 4000000;
 
-  async function watchGame(text, speed) {
+  async function watchGame(text) {
     const timeline = [];
     let now = 0;
     let boxes = 0;
@@ -163,20 +186,41 @@
     const boxIds = new Map();
     watchingArea.hidden = false;
     desktop.inputShutOut = true;
+    // The speed choice takes the keyboard's focus while the watch lasts, then gives it back.
+    const focused = document.activeElement;
+    speedBar.hidden = false;
+    speedChoice.focus();
     await new Promise((resolve) => {
       const start = performance.now();
+      // The watched game's instant: `reached` when the speed last changed, at `since`.
+      let reached = 0;
+      let since = start;
+      let speed = chosenSpeed;
+      const instant = () => reached + (performance.now() - since) * speed;
       let next = 0;
       let timer = null;
       const finish = () => {
         clearTimeout(timer);
+        onSpeedChanged = null;
+        if (next >= timeline.length) {
+          veltora.lastWatch = {gameMs: timeline.length > 0 ? timeline[timeline.length - 1][0] : 0,
+                               watchedMs: performance.now() - start, speed};
+        }
         page.clear();
         page.onClosedWhileShutOut = null;
         resolve();
       };
       // A close box ends the watch, as it ends the desktop's watcher.
       page.onClosedWhileShutOut = finish;
+      onSpeedChanged = () => {
+        reached = instant();
+        since = performance.now();
+        speed = chosenSpeed;
+        clearTimeout(timer);
+        play();
+      };
       const play = () => {
-        const elapsed = (performance.now() - start) * speed;
+        const elapsed = instant();
         while (next < timeline.length && timeline[next][0] <= elapsed) {
           const [, method, args] = timeline[next++];
           if (method === 'openBox') {
@@ -196,7 +240,11 @@
       play();
     });
     watchingArea.hidden = true;
+    speedBar.hidden = true;
     desktop.inputShutOut = false;
+    if (focused && document.activeElement === speedChoice) {
+      focused.focus();
+    }
   }
 
   const ended = document.getElementById('ended');

@@ -107,6 +107,10 @@ class Postgres:
                   f"-h 127.0.0.1 -p {self.port} -k {self.folder} -c max_connections=300 "
                   "-c shared_buffers=64MB", "start")
 
+    def server_pid(self):
+        with open(os.path.join(self.data, "postmaster.pid")) as f:
+            return int(f.readline())
+
     def _run(self, program, *args):
         subprocess.run(self.prefix + [os.path.join(self.bin, program), *args], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

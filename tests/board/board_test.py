@@ -5,6 +5,7 @@ and leaves nothing stored; what the board answers 201 to survives a kill -9."""
 
 import argparse
 import os
+import signal
 import socket
 import subprocess
 import sys
@@ -260,6 +261,40 @@ def test_a_dead_worker_is_replaced(board):
     check(statuses[-1] == 201, f"the board goes on with new workers: {statuses}")
 
 
+def handshakes_while_stopped(pid, port, clients):
+    """How many of `clients` connections, opened at once while process `pid` is stopped, the
+    system completes for it: those its queue of connections not yet accepted holds."""
+    import select
+    os.kill(pid, signal.SIGSTOP)
+    sockets = []
+    try:
+        for _ in range(clients):
+            s = socket.socket()
+            s.setblocking(False)
+            s.connect_ex(("127.0.0.1", port))
+            sockets.append(s)
+        deadline = time.monotonic() + 0.5
+        waiting = list(sockets)
+        while waiting and time.monotonic() < deadline:
+            _, ready, _ = select.select([], waiting, [], 0.05)
+            waiting = [s for s in waiting if s not in ready]
+        return sum(1 for s in sockets if s not in waiting
+                   and s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0)
+    finally:
+        os.kill(pid, signal.SIGCONT)
+        for s in sockets:
+            s.close()
+
+
+def test_a_burst_of_clients_is_queued(board):
+    # The board answers slowly under load; clients arriving together must still be let in
+    # at once, not left to retry their handshakes a second later.
+    connected = handshakes_while_stopped(board.process.pid, board.port, 64)
+    check(connected == 64, f"64 clients at once while the board is busy: {connected} let in")
+    status, _ = board.json("GET", "/best")
+    check(status == 200, f"the board serves after the burst: {status}")
+
+
 def submit_many(board, names, games, acknowledged, lock, stop=None):
     import http.client
     conn = http.client.HTTPConnection("127.0.0.1", board.port, timeout=60)
@@ -341,6 +376,7 @@ def suite(program, oracle, db, label):
         test_html_escapes_names(board)
         test_centre_runs_apart(board, oracle)
         test_a_dead_worker_is_replaced(board)
+        test_a_burst_of_clients_is_queued(board)
     finally:
         board.stop()
     test_delete_needs_the_token(program, db)

@@ -74,6 +74,11 @@ TEST(BoardGameTest, RefusesWhatARecordingNeverHolds) {
       h + "wait 1234567890123456\n",  // 16 digits
       h + "wait 10 20\n",
       h + "hold 0\nwait 100000\n",
+      h + "hold 0 5\nwait 100000\n",  // a span of nothing before the late tick
+      h + "hold 100000 -5\n",
+      h + "hold 100000 5 5\n",
+      h + "hold 100000 1234567890123456\n",
+      h + "wait 100000 5\n",  // only a hold names its lateness
       h + "click frmMain\n",
       h + "click frmMain.btnstart.x\n",
       h + "click frm Main.btnstart\n",
@@ -101,6 +106,12 @@ TEST(BoardGameTest, BoundsTheLateWakes) {
   // Two holds in a row are one late wake.
   EXPECT_NE(Refused(h + "wait 100000\nhold 600\nhold 600\nwait 0\n"), "");
   EXPECT_EQ(Refused(h + "wait 100000\nhold 600\nwait 0\nhold 600\nwait 0\n"), "");
+  // `hold MS LATE` holds LATE+1, and its span counts in the game's time.
+  EXPECT_EQ(Refused(h + "hold 19001 999\nwait 0\n"), "");
+  EXPECT_NE(Refused(h + "hold 19000 999\nwait 0\n"), "");
+  EXPECT_NE(Refused(h + "hold 100000 1000\nwait 0\n"), "");
+  EXPECT_NE(Refused(h + "hold 100000 599\nhold 600\nwait 0\n"), "");
+  EXPECT_EQ(Refused(h + "hold 100000 599\nhold 1 599\nwait 0\n"), "");
 }
 
 TEST(BoardGameTest, OneKeyForFilesThatReplayAlike) {
@@ -120,6 +131,10 @@ TEST(BoardGameTest, OneKeyForFilesThatReplayAlike) {
           "wait 0\nclick Form1.Button1\nwait 200\nwait 300\nclick frmMain.btnstart\nwait 1200\n"
           "hold 10\nhold 20\nwait 0\nclick frmMain.Button2\nwait 0\nwait 30000\nwait 30000\n"
           "ok\nclose Form1\n",
+      // The late wake in one line: the span to the late tick and its lateness.
+      std::string(kHeader) +
+          "click Form1.Button1\nwait 500\nclick frmMain.btnstart\nhold 1201 29\nwait 0\n"
+          "click frmMain.Button2\nwait 60000\nok\nclose Form1\n",
       // Whatever follows the main window's close is never played.
       game + "wait 5000\nclick frmMain.btnstart\n",
   };

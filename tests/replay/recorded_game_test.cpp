@@ -146,7 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
         HoldCase{"IsCarriedOutInsideABox",
                  "set Probe.tbox.Enabled true\nwait 250\nset Probe.tA.Enabled true\nhold 150\n"
                  "wait 0\nok\nset Probe.tbox.Enabled false\n",
-                 "box@250 A@400 back@400"}));
+                 "box@250 A@400 back@400"},
+        // `hold MS LATE`: the ticks due before the span's end fire on time; the one due at
+        // its end fires LATE later, with the next wait, as after `wait MS-1` and `hold LATE+1`.
+        HoldCase{"WithItsLatenessFiresTheTicksBeforeTheSpanOnTime",
+                 "set Probe.tA.Enabled true\nhold 300 30\nwait 0\n", "A@100 A@200 A@330"},
+        HoldCase{"WithItsLatenessIsTheWaitAndHoldItStandsFor",
+                 "set Probe.tA.Enabled true\nwait 299\nhold 31\nwait 0\n", "A@100 A@200 A@330"},
+        HoldCase{"OfNoLatenessKeepsTheTickDueAtItsEndForTheNextWait",
+                 "set Probe.tA.Enabled true\nhold 100 0\nset Probe.log.Text -\nwait 0\n",
+                 "- A@100"}));
 
 TEST(Hold, StopsAtTheEndOfTheClock) {
   const auto result =
@@ -154,6 +163,12 @@ TEST(Hold, StopsAtTheEndOfTheClock) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "2: the clock would pass 9999-12-31\n");
+  // With its lateness the whole of it counts, and nothing fires, not even its span's ticks.
+  const auto late = ReplayProbe("set Probe.tA.Enabled true\nhold 86399999 1\ndump\n",
+                                {"--start", "9999-12-31T00:00:00", "-"});
+  EXPECT_EQ(late.status, 1);
+  EXPECT_EQ(late.out, "");
+  EXPECT_EQ(late.err, "2: the clock would pass 9999-12-31\n");
 }
 
 TEST(Raise, BringsAShownWindowToTheFrontAndIsIgnoredLikeAClick) {

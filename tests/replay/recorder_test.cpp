@@ -11,6 +11,7 @@
 
 #include "app/recorder.h"
 #include "app/startup.h"
+#include "bench/late_wake_game.h"
 #include "support.h"
 #include "tools/replay/dump.h"
 #include "tools/replay/runs.h"
@@ -55,15 +56,11 @@ class LiveGame {
       : play_(play), sink_(sink), random_(play.seed) {}
 
   std::string Run() {
-    vcl::headless::HeadlessBackend backend(Start());
-    backend_ = &backend;
-    vcl::TApplication app(backend);
-    backend.onRun = [this] { Play(); };
-    backend.onMessageBox = [this](const std::string&) { Play(); };
-    backend.onException = [](const std::string&) {};
-    std::optional<Recorder> recorder;
-    veltora::RunGameWith([&] { recorder.emplace(app, sink_, Start()); });
-    recorder.reset();
+    veltora::late_wake::PlayHeadless(Start(), &sink_,
+                                     [this](vcl::headless::HeadlessBackend& backend) {
+                                       backend_ = &backend;
+                                       Play();
+                                     });
     return dumps_;
   }
 
@@ -265,3 +262,24 @@ TEST(Recorder, WritesTheHeaderWithMillisecondsAndTheOffset) {
 }
 
 }  // namespace
+
+// What a late wake-up adds to a recording, against the same game with it on time, in each
+// shape a game gives it: at most 16 bytes but in the two shapes its case names, and the
+// recording still shows what the live game showed at its end.
+TEST(Recorder, ALateWakeUpAddsAtMost16Bytes) {
+  for (const auto& c : veltora::late_wake::LateWakeCases()) {
+    SCOPED_TRACE(c.name);
+    const auto cost = veltora::late_wake::Measure(c);
+    ASSERT_EQ(cost.lateWakes, 1);
+    EXPECT_LE(cost.Added(), c.most) << cost.late;
+    // The state at the end, before the main window's close, live and replayed alike.
+    std::string script = cost.late;
+    script.insert(script.rfind("close Form1\n"), "dump\n");
+    const auto replayed = replay_test::ReplayGame(script);
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.err, "");
+    const auto states = replay_test::ParseDumps(replayed.out);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].header, "--- t=" + std::to_string(c.inputsAt.back()));
+  }
+}

@@ -75,10 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wait 1.5", "2: '1.5' is not a number of milliseconds (1 to 15 digits)"},
         BadLine{"wait 1234567890123456",
                 "2: '1234567890123456' is not a number of milliseconds (1 to 15 digits)"},
-        BadLine{"hold", "2: hold takes one number of milliseconds"},
+        BadLine{"hold", "2: hold takes MS, or MS and LATE, in milliseconds"},
         BadLine{"hold 0", "2: hold takes at least 1 millisecond"},
-        BadLine{"hold 1 2", "2: hold takes one number of milliseconds"},
+        BadLine{"hold 0 5", "2: hold takes at least 1 millisecond"},
+        BadLine{"hold 1 2 3", "2: hold takes MS, or MS and LATE, in milliseconds"},
         BadLine{"hold -5", "2: '-5' is not a number of milliseconds (1 to 15 digits)"},
+        BadLine{"hold 5 -5", "2: '-5' is not a number of milliseconds (1 to 15 digits)"},
+        BadLine{"hold 5 1234567890123456",
+                "2: '1234567890123456' is not a number of milliseconds (1 to 15 digits)"},
         BadLine{"raise", "2: raise takes one FORM"},
         BadLine{"raise Form1 frmMain", "2: raise takes one FORM"},
         BadLine{"raise Form1.Button1", "2: unknown window 'Form1.Button1'"},
@@ -165,10 +169,11 @@ TEST(Checker, AcceptsEveryFormTheLanguageAllows) {
       "set    frmMain.Tbatu.Enabled false\n"
       "close frmkiroku\n"
       "hold 000000000000001\n"
+      "hold 1 0\n"
       "raise  frmkiroku\n";
   const auto result = ReplayGame(good + "wait x\n");
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "23: 'x' is not a number of milliseconds (1 to 15 digits)\n");
+  EXPECT_EQ(result.err, "24: 'x' is not a number of milliseconds (1 to 15 digits)\n");
   EXPECT_EQ(result.out, "");
 }
 

@@ -465,7 +465,7 @@ class Recording(unittest.TestCase):
         self.assertRegex(lines[0], r"^game 1\.0\.0\.0 \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$")
         self.assertEqual(lines[-1], "close Form1")
         for line in lines[1:]:
-            self.assertRegex(line, r"^(wait \d+|hold \d+|click \w+\.\w+|close \w+|raise \w+|ok)$")
+            self.assertRegex(line, r"^(wait \d+|hold \d+( \d+)?|click \w+\.\w+|close \w+|raise \w+|ok)$")
         self.assertGreaterEqual(sum(line.startswith("hold ") for line in lines), 3, recording)
         # A dump where each box was closed: the box still shows what the run ended with.
         script = recording.replace("\nok\n", "\ndump\nok\n")
@@ -695,6 +695,43 @@ class BestRunsAndWatching(unittest.TestCase):
         self.assertEqual(run_js("return document.querySelectorAll('#watching .window').length;"), 0)
         click("Form1.Button1")
         wait_until(lambda: window_state("frmMain")["front"], what="the race window")
+
+    def test_watching_at_a_speed_takes_its_part_of_the_game_and_the_player_chooses_it(self):
+        open_page()
+        # A second on the title, then two of a run: the windows change all along.
+        game = ("game 1.0.0.0 2026-12-26T14:03:07.250+00:00\nwait 1000\nclick Form1.Button1\n"
+                "wait 1000\nclick frmMain.btnstart\nwait 2000\nclose Form1\n")
+        part = {}
+        for speed in (1, 4):
+            run_async_js("veltora.watch(arguments[0], arguments[1]).then(() => done(true));",
+                         game, speed)
+            watched = run_js("return veltora.lastWatch;")
+            self.assertEqual(watched["speed"], speed)
+            self.assertGreaterEqual(watched["gameMs"], 3900, watched)
+            part[speed] = watched["watchedMs"] / watched["gameMs"]
+        # Paced by what the page measured itself: never ahead of the game, and at ×4 about a
+        # quarter of the time ×1 took.
+        self.assertGreaterEqual(part[1], 0.99, part)
+        self.assertTrue(0.2 <= part[4] / part[1] <= 0.4, part)
+
+        # The player's choice, "速さ", beside the watched game: it has the keyboard's focus
+        # while the watch lasts, starts at the speed last used, and an arrow key makes it ×8.
+        run_js("window.watched = veltora.watch(arguments[0]);", game)
+        wait_until(lambda: run_js("return !document.getElementById('watch-speed-bar').hidden;"),
+                   what="the speed choice")
+        self.assertEqual(run_js("return document.querySelector('label[for=watch-speed]')"
+                                ".textContent;"), "速さ")
+        self.assertEqual(run_js("return document.activeElement.id;"), "watch-speed")
+        self.assertEqual(run_js("return document.getElementById('watch-speed').value;"), "4")
+        press(Keys.ARROW_DOWN)
+        self.assertEqual(run_js("return document.getElementById('watch-speed').value;"), "8")
+        self.assertTrue(run_async_js("watched.then(() => done(true));"))
+        watched = run_js("return veltora.lastWatch;")
+        self.assertEqual(watched["speed"], 8)
+        self.assertLess(watched["watchedMs"] / watched["gameMs"], part[4], watched)
+        self.assertTrue(run_js("return document.getElementById('watch-speed-bar').hidden;"))
+        self.assertNotEqual(run_js("return document.activeElement.id;"), "watch-speed")
+        self.assertEqual(chromium.console_errors(), [])
 
     def save_screenshot(self, name):
         folder = os.environ.get("VELTORA_SCREENSHOTS")

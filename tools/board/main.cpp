@@ -154,10 +154,7 @@ int main(int argc, char** argv) {
   // The signals that end the board are taken by one thread; the workers start first, before
   // any other thread exists.
   signal(SIGPIPE, SIG_IGN);
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGINT);
+  sigset_t ending = EndingSignals();
   sigaddset(&ending, SIGUSR1);  // the board's own word to the waiting thread
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   try {

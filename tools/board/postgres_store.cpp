@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,25 +54,25 @@ class Connection {
 
   // Runs one statement with its parameters as text; throws on failure.
   Result Run(const std::string& sql, const std::vector<std::string>& params = {}) {
-    if (PQstatus(conn_) != CONNECTION_OK) {
-      PQreset(conn_);
+    Ready();
+    const std::vector<const char*> values = Values(params);
+    return Checked(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                values.data(), nullptr, nullptr, 0));
+  }
+  // The same, the statement prepared on this connection at its first use and kept: the few
+  // statements of each submission parsed and planned once, not at every call.
+  Result RunPrepared(const std::string& sql, const std::vector<std::string>& params) {
+    Ready();
+    auto found = prepared_.find(sql);
+    if (found == prepared_.end()) {
+      const std::string name = "board" + std::to_string(prepared_.size() + 1);
+      Checked(
+          PQprepare(conn_, name.c_str(), sql.c_str(), static_cast<int>(params.size()), nullptr));
+      found = prepared_.emplace(sql, name).first;
     }
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const std::string& param : params) {
-      values.push_back(param.c_str());
-    }
-    Result result(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0));
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      const std::string why = PQresultErrorMessage(result.get());
-      if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
-        PQclear(PQexec(conn_, "ROLLBACK"));
-      }
-      throw StoreError("postgresql: " + why);
-    }
-    return result;
+    const std::vector<const char*> values = Values(params);
+    return Checked(PQexecPrepared(conn_, found->second.c_str(), static_cast<int>(values.size()),
+                                  values.data(), nullptr, nullptr, 0));
   }
   // Many statements, no parameters (the migrations).
   void Script(const char* sql) {
@@ -88,7 +89,36 @@ class Connection {
   }
 
  private:
+  // A connection lost is made again, without the statements prepared on it.
+  void Ready() {
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      PQreset(conn_);
+      prepared_.clear();
+    }
+  }
+  static std::vector<const char*> Values(const std::vector<std::string>& params) {
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const std::string& param : params) {
+      values.push_back(param.c_str());
+    }
+    return values;
+  }
+  Result Checked(PGresult* raw) {
+    Result result(raw);
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+      const std::string why = PQresultErrorMessage(result.get());
+      if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+        PQclear(PQexec(conn_, "ROLLBACK"));
+      }
+      throw StoreError("postgresql: " + why);
+    }
+    return result;
+  }
+
   PGconn* conn_;
+  std::map<std::string, std::string> prepared_;  // SQL: the name it is prepared under
 };
 
 std::string Value(const Result& result, int row, int column) {
@@ -119,7 +149,7 @@ class PostgresStore final : public Store {
     Lease conn(*this);
     try {
       conn->Run("BEGIN");
-      const Result inserted = conn->Run(
+      const Result inserted = conn->RunPrepared(
           "INSERT INTO games (game_key, name, file) VALUES ($1, $2, $3) "
           "ON CONFLICT (game_key) DO NOTHING RETURNING id",
           {key, name, file});
@@ -132,7 +162,7 @@ class PostgresStore final : public Store {
       }
       const std::string id = Value(inserted, 0, 0);
       for (const ProvenRun& run : runs) {
-        conn->Run(
+        conn->RunPrepared(
             "INSERT INTO runs (game_id, number, distance, ended, centre) "
             "VALUES ($1, $2, $3, $4, $5)",
             {id, std::to_string(run.number), std::to_string(run.distance), run.ended,
@@ -152,7 +182,8 @@ class PostgresStore final : public Store {
 
   std::vector<BestRow> Best(bool centre, int limit) override {
     Lease conn(*this);
-    const Result result = conn->Run(Numbered(kBest), {centre ? "1" : "0", std::to_string(limit)});
+    const Result result =
+        conn->RunPrepared(Numbered(kBest), {centre ? "1" : "0", std::to_string(limit)});
     std::vector<BestRow> rows;
     rows.reserve(static_cast<std::size_t>(PQntuples(result.get())));
     for (int i = 0; i < PQntuples(result.get()); ++i) {
@@ -231,18 +262,18 @@ class PostgresStore final : public Store {
   }
 
   static long long RankOn(Connection& conn, const ProvenRun& run) {
-    const Result result =
-        conn.Run(Numbered(kRankOfDistance), {run.centre ? "1" : "0", std::to_string(run.distance)});
+    const Result result = conn.RunPrepared(Numbered(kRankOfDistance),
+                                           {run.centre ? "1" : "0", std::to_string(run.distance)});
     return Number(result, 0, 0) + 1;
   }
 
   static std::optional<Entry> FindOn(Connection& conn, const std::string& key) {
-    const Result game = conn.Run("SELECT id, name FROM games WHERE game_key = $1", {key});
+    const Result game = conn.RunPrepared("SELECT id, name FROM games WHERE game_key = $1", {key});
     if (PQntuples(game.get()) == 0) {
       return std::nullopt;
     }
     Entry entry{Number(game, 0, 0), Value(game, 0, 1), false, {}};
-    const Result runs = conn.Run(
+    const Result runs = conn.RunPrepared(
         "SELECT number, distance, ended, centre FROM runs WHERE game_id = $1 ORDER BY number",
         {std::to_string(entry.id)});
     for (int i = 0; i < PQntuples(runs.get()); ++i) {

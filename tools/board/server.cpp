@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <openssl/crypto.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -168,11 +169,27 @@ Board::Board(const Settings& settings, Store& store, WorkerPool& workers)
 
 Board::~Board() = default;
 
-int Board::Bind() {
-  if (settings_.port == 0) {
-    return server_->bind_to_any_port(settings_.host);
+int BindWithFullQueue(httplib::Server& server, const std::string& host, int port) {
+  // The library listens with room for 5 connections not yet accepted: a burst of clients
+  // beyond that lost their handshakes and waited a second for the retry. The listening socket
+  // is kept from its making and, once bound, given the system's queue (listening again on a
+  // listening socket only sets the queue's length).
+  auto listening = std::make_shared<socket_t>(-1);
+  server.set_socket_options([listening](socket_t socket) {
+    httplib::default_socket_options(socket);
+    *listening = socket;
+  });
+  const int bound = port == 0                         ? server.bind_to_any_port(host)
+                    : server.bind_to_port(host, port) ? port
+                                                      : -1;
+  if (bound >= 0 && *listening >= 0 && listen(*listening, SOMAXCONN) != 0) {
+    return -1;
   }
-  return server_->bind_to_port(settings_.host, settings_.port) ? settings_.port : -1;
+  return bound;
+}
+
+int Board::Bind() {
+  return BindWithFullQueue(*server_, settings_.host, settings_.port);
 }
 
 void Board::Serve() {

@@ -49,6 +49,10 @@ class Board {
   std::unique_ptr<httplib::Server> server_;
 };
 
+// Binds `server` to host:port (0: any free port) with the system's length of queue for
+// connections not yet accepted; the port bound, or -1.
+int BindWithFullQueue(httplib::Server& server, const std::string& host, int port);
+
 // `text` with & < > " ' written as HTML entities.
 std::string EscapeHtml(std::string_view text);
 

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -15,14 +16,51 @@ namespace veltora::board {
 
 namespace {
 
+// The connection's statements, each prepared once and kept: preparing every statement anew,
+// its SQL parsed again, had been a third of the store's time under load.
+class Statements {
+ public:
+  explicit Statements(sqlite3*& db) : db_(db) {}
+  ~Statements() { Clear(); }
+  Statements(const Statements&) = delete;
+  Statements& operator=(const Statements&) = delete;
+
+  sqlite3* db() const { return db_; }
+  sqlite3_stmt* Get(const char* sql) {
+    auto found = prepared_.find(sql);
+    if (found == prepared_.end()) {
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+          SQLITE_OK) {
+        throw StoreError(std::string("sqlite: ") + sqlite3_errmsg(db_));
+      }
+      found = prepared_.emplace(sql, statement).first;
+    }
+    return found->second;
+  }
+  // Before the connection closes, which it cannot while a statement is left.
+  void Clear() {
+    for (const auto& [sql, statement] : prepared_) {
+      sqlite3_finalize(statement);
+    }
+    prepared_.clear();
+  }
+
+ private:
+  sqlite3*& db_;
+  std::map<std::string, sqlite3_stmt*, std::less<>> prepared_;
+};
+
+// One use of a kept statement; reset and unbound after, so that it holds no read of the
+// database and no copy of a parameter.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
-      throw StoreError(std::string("sqlite: ") + sqlite3_errmsg(db));
-    }
+  Statement(Statements& statements, const char* sql)
+      : db_(statements.db()), statement_(statements.Get(sql)) {}
+  ~Statement() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
   }
-  ~Statement() { sqlite3_finalize(statement_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -82,11 +120,15 @@ class SqliteStore final : public Store {
       Execute("PRAGMA foreign_keys=ON");
       Migrate();
     } catch (...) {
+      statements_.Clear();
       sqlite3_close(db_);  // no destructor runs for a constructor that throws
       throw;
     }
   }
-  ~SqliteStore() override { sqlite3_close(db_); }
+  ~SqliteStore() override {
+    statements_.Clear();
+    sqlite3_close(db_);
+  }
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
@@ -128,7 +170,7 @@ class SqliteStore final : public Store {
 
   std::vector<BestRow> Best(bool centre, int limit) override {
     const std::lock_guard lock(mutex_);
-    Statement query(db_, kBest);
+    Statement query(statements_, kBest);
     query.Bind(1, centre ? 1 : 0).Bind(2, limit);
     std::vector<BestRow> rows;
     while (query.Step()) {
@@ -141,7 +183,7 @@ class SqliteStore final : public Store {
 
   std::optional<std::string> File(long long id) override {
     const std::lock_guard lock(mutex_);
-    Statement query(db_, "SELECT file FROM games WHERE id = ?");
+    Statement query(statements_, "SELECT file FROM games WHERE id = ?");
     query.Bind(1, id);
     if (!query.Step()) {
       return std::nullopt;
@@ -151,7 +193,7 @@ class SqliteStore final : public Store {
 
   bool Remove(long long id) override {
     const std::lock_guard lock(mutex_);
-    Statement remove(db_, "DELETE FROM games WHERE id = ?");
+    Statement remove(statements_, "DELETE FROM games WHERE id = ?");
     remove.Bind(1, id).Step();
     return sqlite3_changes(db_) > 0;
   }
@@ -170,7 +212,7 @@ class SqliteStore final : public Store {
     Execute("BEGIN IMMEDIATE");
     try {
       Execute(kSchemaTable);
-      Statement current(db_, "SELECT coalesce(max(version), 0) FROM board_schema");
+      Statement current(statements_, "SELECT coalesce(max(version), 0) FROM board_schema");
       current.Step();
       const long long version = current.Integer(0);
       if (version > kMigrations.back().version) {
@@ -180,7 +222,7 @@ class SqliteStore final : public Store {
       for (const Migration& migration : kMigrations) {
         if (migration.version > version) {
           Execute(migration.sqlite);
-          Statement note(db_, "INSERT INTO board_schema (version) VALUES (?)");
+          Statement note(statements_, "INSERT INTO board_schema (version) VALUES (?)");
           note.Bind(1, migration.version).Step();
         }
       }
@@ -208,7 +250,7 @@ class SqliteStore final : public Store {
     try {
       Execute("BEGIN IMMEDIATE");
       for (Pending* pending : batch) {
-        Statement insert(db_,
+        Statement insert(statements_,
                          "INSERT INTO games (game_key, name, file) VALUES (?, ?, ?) "
                          "ON CONFLICT (game_key) DO NOTHING RETURNING id");
         insert.Bind(1, pending->key).Bind(2, pending->name).Bind(3, pending->file);
@@ -220,7 +262,7 @@ class SqliteStore final : public Store {
         while (insert.Step()) {
         }
         for (const ProvenRun& run : pending->runs) {
-          Statement row(db_,
+          Statement row(statements_,
                         "INSERT INTO runs (game_id, number, distance, ended, centre) "
                         "VALUES (?, ?, ?, ?, ?)");
           row.Bind(1, id).Bind(2, run.number).Bind(3, run.distance).Bind(4, run.ended);
@@ -254,19 +296,19 @@ class SqliteStore final : public Store {
   }
 
   long long RankLocked(const ProvenRun& run) {
-    Statement query(db_, kRankOfDistance);
+    Statement query(statements_, kRankOfDistance);
     query.Bind(1, run.centre ? 1 : 0).Bind(2, run.distance).Step();
     return query.Integer(0) + 1;
   }
 
   std::optional<Entry> FindLocked(const std::string& key) {
-    Statement game(db_, "SELECT id, name FROM games WHERE game_key = ?");
+    Statement game(statements_, "SELECT id, name FROM games WHERE game_key = ?");
     game.Bind(1, key);
     if (!game.Step()) {
       return std::nullopt;
     }
     Entry entry{game.Integer(0), game.Text(1), false, {}};
-    Statement runs(db_,
+    Statement runs(statements_,
                    "SELECT number, distance, ended, centre FROM runs WHERE game_id = ? "
                    "ORDER BY number");
     runs.Bind(1, entry.id);
@@ -283,7 +325,8 @@ class SqliteStore final : public Store {
 
   std::mutex mutex_;  // the connection's
   sqlite3* db_ = nullptr;
-  std::mutex queueMutex_;  // the submissions waiting for a commit
+  Statements statements_{db_};  // used under mutex_, as the connection
+  std::mutex queueMutex_;       // the submissions waiting for a commit
   std::condition_variable committed_;
   std::vector<Pending*> queue_;
   bool committing_ = false;

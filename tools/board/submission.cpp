@@ -199,22 +199,30 @@ std::variant<CheckedGame, Refusal> CheckRecordedGame(std::string_view text) {
     const std::string_view word = words[0];
     const std::size_t args = words.size() - 1;
     if (word == "wait" || word == "hold") {
-      std::uint64_t ms = 0;
-      if (args != 1 || !IsDigits(words[1], 15)) {
+      // `hold MS LATE` is `wait MS-1` then `hold LATE+1`, and is checked and keyed as those.
+      std::uint64_t numbers[2] = {0, 0};
+      const bool pair = word == "hold" && args == 2;
+      if (!(args == 1 || pair) || !IsDigits(words[1], 15) || (pair && !IsDigits(words[2], 15))) {
         return refuse("a time is 1 to 15 digits");
       }
-      std::from_chars(words[1].data(), words[1].data() + words[1].size(), ms);
+      for (std::size_t i = 0; i < args; ++i) {
+        std::from_chars(words[i + 1].data(), words[i + 1].data() + words[i + 1].size(), numbers[i]);
+      }
       if (closed) {
         continue;
       }
-      game.totalMs = SaturatingAdd(game.totalMs, ms);
+      game.totalMs = SaturatingAdd(game.totalMs, SaturatingAdd(numbers[0], numbers[1]));
       if (word == "wait") {
-        canonical->Wait(ms);
+        canonical->Wait(numbers[0]);
         continue;
       }
-      if (ms == 0) {
+      if (numbers[0] == 0) {
         return refuse("a hold is at least 1 ms");
       }
+      if (pair) {
+        canonical->Wait(numbers[0] - 1);
+      }
+      const std::uint64_t ms = pair ? SaturatingAdd(numbers[1], 1) : numbers[0];
       if (ms > kMaxHoldMs) {
         return refuse("a late wake of more than 1000 ms");
       }

@@ -14,10 +14,7 @@ int RunWorker(int fd) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   // The board blocks its ending signals for the thread that waits for them; a worker ends
   // on them at once.
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGINT);
+  const sigset_t ending = EndingSignals();
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);
   std::string game;
   while (ReadMessage(fd, kMaxSubmissionBytes, game, std::chrono::steady_clock::time_point::max())) {

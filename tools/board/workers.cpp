@@ -71,6 +71,14 @@ bool ReadAll(int fd, char* data, std::size_t size, std::chrono::steady_clock::ti
 
 }  // namespace
 
+sigset_t EndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGINT);
+  return ending;
+}
+
 bool WriteMessage(int fd, std::string_view payload) {
   const auto size = static_cast<std::uint32_t>(payload.size());
   const std::array<char, 4> prefix = {

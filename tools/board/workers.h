@@ -3,6 +3,7 @@
 // game at a time, and talks to each over a socket pair in bounded, length-prefixed messages.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -59,6 +60,10 @@ class WorkerPool {
   int waiting_ = 0;
   int alive_ = 0;
 };
+
+// The signals that end the board (SIGTERM, SIGINT): blocked by the board for the one thread
+// that waits for them, unblocked again in each worker.
+sigset_t EndingSignals();
 
 // The worker's side: answers each game on `fd` until the board closes it. The exit status.
 int RunWorker(int fd);

@@ -169,6 +169,10 @@ void Runner::Wait(const Command& command, LineNumber line) {
   if (target > backend_.ClockEnd()) {
     return EndWith(Outcome::ClockEnded, std::to_string(line) + ": the clock would pass 9999-12-31");
   }
+  FireUntil(target, line);
+}
+
+void Runner::FireUntil(vcl::Millis target, LineNumber line) {
   // The stop test is asked before each tick: the script's end, or the tool's limit on timer
   // events, which ends the tool at the event that would pass it.
   vcl::Application->Timers().FireUntil(target, [this, line] {
@@ -189,11 +193,20 @@ void Runner::Wait(const Command& command, LineNumber line) {
 void Runner::Hold(const Command& command, LineNumber line) {
   // The machine woke late: the clock moves on and nothing fires; the next `wait` fires what is
   // overdue, each tick once, with the clock where it now stands.
-  const vcl::Millis target = backend_.Now() + command.ms;
+  const vcl::Millis from = backend_.Now();
+  const vcl::Millis target = from + command.ms + command.late.value_or(0);
   if (target > backend_.ClockEnd()) {
     return EndWith(Outcome::ClockEnded, std::to_string(line) + ": the clock would pass 9999-12-31");
   }
-  backend_.TimerClock().AdvanceTo(target);
+  if (command.late) {
+    // `hold MS LATE`: the ticks due before the span's end fire on time, as in `wait MS-1`;
+    // from its last millisecond on the clock holds.
+    FireUntil(from + command.ms - 1, line);
+    if (Done()) {
+      return;
+    }
+  }
+  backend_.TimerClock().AdvanceTo(std::max(target, backend_.Now()));
 }
 
 void Runner::Raise(const Command& command, LineNumber line) {

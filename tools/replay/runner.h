@@ -76,6 +76,8 @@ class Runner {
   void OpenBox(const std::string& text);
   void Wait(const Command& command, LineNumber line);
   void Hold(const Command& command, LineNumber line);
+  // Fires every tick due up to `target` (a wait's work), within the limit on timer events.
+  void FireUntil(vcl::Millis target, LineNumber line);
   void Raise(const Command& command, LineNumber line);
   void Click(const Command& command, LineNumber line);
   void Close(const Command& command, LineNumber line);

@@ -191,17 +191,26 @@ class LineParser {
       return ParseHeader(args);
     }
     if (word == "wait" || word == "hold") {
-      if (args.size() != 1) {
-        return Fail(std::string(word) + " takes one number of milliseconds");
+      // `hold MS LATE` is the recorder's late wake-up in one line (see Runner::Hold).
+      const std::size_t most = word == "hold" ? 2 : 1;
+      if (args.empty() || args.size() > most) {
+        return Fail(word == "hold" ? "hold takes MS, or MS and LATE, in milliseconds"
+                                   : "wait takes one number of milliseconds");
       }
-      const std::optional<std::int64_t> ms =
-          args[0].size() <= 15 ? vcl::DigitsValue(args[0], std::numeric_limits<std::int64_t>::max())
-                               : std::nullopt;
-      if (!ms) {
-        return Fail(Quoted(args[0]) + " is not a number of milliseconds (1 to 15 digits)");
+      std::optional<std::int64_t> numbers[2];
+      for (std::size_t i = 0; i < args.size(); ++i) {
+        numbers[i] = args[i].size() <= 15
+                         ? vcl::DigitsValue(args[i], std::numeric_limits<std::int64_t>::max())
+                         : std::nullopt;
+        if (!numbers[i]) {
+          return Fail(Quoted(args[i]) + " is not a number of milliseconds (1 to 15 digits)");
+        }
       }
       command.kind = word == "wait" ? CommandKind::Wait : CommandKind::Hold;
-      command.ms = *ms;
+      command.ms = *numbers[0];
+      if (args.size() == 2) {
+        command.late = *numbers[1];
+      }
       // A late wake-up moves the clock on; one of no time says nothing.
       if (command.kind == CommandKind::Hold && command.ms == 0) {
         return Fail("hold takes at least 1 millisecond");

@@ -30,6 +30,8 @@ struct Command {
   CommandKind kind = CommandKind::Dump;
   LineNumber line = 0;
   vcl::Millis ms = 0;  // wait, hold
+  // hold MS LATE: the lateness of the tick due where the span MS ends.
+  std::optional<vcl::Millis> late;
 
   // As written: FORM (click, close, raise, set), CONTROL (click, set), PROP and VALUE (set).
   std::string form;

@@ -36,6 +36,8 @@ const char kUsage[] =
     "  wait MS                      move the clock on MS milliseconds, firing the ticks due\n"
     "  hold MS                      move the clock on MS milliseconds firing nothing (a late\n"
     "                               wake-up); the next wait fires what is overdue\n"
+    "  hold MS LATE                 wait MS-1 milliseconds, then hold LATE+1: the tick due\n"
+    "                               at MS came LATE milliseconds late\n"
     "  click FORM.BUTTON            click a button of a shown window\n"
     "  close FORM                   the close box of a window; Form1 ends the program\n"
     "  ok                           close the open message box\n"

@@ -1,6 +1,5 @@
 #include "app/watch.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -18,6 +17,7 @@
 #include "app/game_store.h"
 #include "app/startup.h"
 #include "tools/replay/pictures.h"
+#include "tools/replay/qt_view_backend.h"
 #include "tools/replay/tool.h"
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
@@ -98,39 +98,14 @@ class NoPlayerInput : public QObject {
   }
 };
 
-class WatchBackend final : public replay::PictureBackend {
+class WatchBackend final : public replay::QtViewBackend {
  public:
   WatchBackend(vcl::TDateTime start, int& argc, char** argv, double speed)
-      : PictureBackend(start),
-        paced_(HeadlessBackend::TimerClock(), speed),
-        view_(std::make_unique<vcl::qt::QtBackend>(argc, argv)) {
-    QCoreApplication::instance()->installEventFilter(&noInput_);
-  }
-  ~WatchBackend() override {
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      app->removeEventFilter(&noInput_);
-    }
-  }
-  WatchBackend(const WatchBackend&) = delete;
-  WatchBackend& operator=(const WatchBackend&) = delete;
+      : QtViewBackend(start, std::make_unique<vcl::qt::QtBackend>(argc, argv),
+                      std::make_unique<NoPlayerInput>()),
+        paced_(HeadlessBackend::TimerClock(), speed) {}
 
   vcl::Clock& TimerClock() override { return paced_; }
-
-  void FormCreated(vcl::TForm& form) override { view_->FormCreated(form); }
-  void FormShown(vcl::TForm& form) override { view_->FormShown(form); }
-  void FormHidden(vcl::TForm& form) override { view_->FormHidden(form); }
-  void FormRaised(vcl::TForm& form) override { view_->FormRaised(form); }
-
-  void RunMessageLoop() override {
-    HeadlessBackend::RunMessageLoop();
-    if (!QuitRequested()) {
-      // The recording ends without its close: its last instant stays until a window is
-      // closed.
-      QEventLoop loop;
-      loop.exec();
-    }
-    view_->DestroyWindows();
-  }
 
   void RunMessageBox(const std::string& text) override {
     // Shown as the game shows it, without a loop of its own: the recording's `ok` closes it.
@@ -147,9 +122,16 @@ class WatchBackend final : public replay::PictureBackend {
   bool AllSaved() const override { return true; }
 
  private:
+  void ScriptEnded() override {
+    if (!QuitRequested()) {
+      // The recording ends without its close: its last instant stays until a window is
+      // closed.
+      QEventLoop loop;
+      loop.exec();
+    }
+  }
+
   PacedClock paced_;
-  std::unique_ptr<vcl::qt::QtBackend> view_;
-  NoPlayerInput noInput_;
 };
 
 }  // namespace

@@ -49,7 +49,7 @@ class WatchedPeer final : public WidgetPeerBase {
 
 }  // namespace
 
-std::unique_ptr<PaceProbe> PaceProbe::FromEnvironment(const vcl::SteadyClock& clock) {
+std::unique_ptr<PaceProbe> PaceProbe::FromEnvironment(const vcl::LiveClock& clock) {
   const char* path = std::getenv("VELTORA_PACE_LOG");
   if (path == nullptr || *path == '\0') {
     return nullptr;
@@ -62,7 +62,7 @@ std::unique_ptr<PaceProbe> PaceProbe::FromEnvironment(const vcl::SteadyClock& cl
   return std::unique_ptr<PaceProbe>(new PaceProbe(out, clock));
 }
 
-PaceProbe::PaceProbe(std::FILE* out, const vcl::SteadyClock& clock) : out_(out), clock_(clock) {
+PaceProbe::PaceProbe(std::FILE* out, const vcl::LiveClock& clock) : out_(out), clock_(clock) {
   // Room for a second of lines: they are written out when the probe flushes, never in a tick.
   std::setvbuf(out_, nullptr, _IOFBF, 1 << 16);
   open_.reserve(64);
@@ -225,7 +225,7 @@ bool PaceProbe::eventFilter(QObject* watched, QEvent* event) {
 
 ProbedBackend::ProbedBackend(vcl::qt::QtBackend& inner)
     : inner_(inner),
-      probe_(PaceProbe::FromEnvironment(dynamic_cast<vcl::SteadyClock&>(inner.TimerClock()))) {}
+      probe_(PaceProbe::FromEnvironment(dynamic_cast<vcl::LiveClock&>(inner.TimerClock()))) {}
 
 ProbedBackend::~ProbedBackend() {
   if (probe_ && vcl::Application != nullptr) {

@@ -30,7 +30,7 @@ class PaceProbe : public QObject, public vcl::TickObserver {
  public:
   // The probe VELTORA_PACE_LOG asks for, or none. `clock` gives the queue's due times as
   // readings of the monotonic clock.
-  static std::unique_ptr<PaceProbe> FromEnvironment(const vcl::SteadyClock& clock);
+  static std::unique_ptr<PaceProbe> FromEnvironment(const vcl::LiveClock& clock);
   ~PaceProbe() override;
   PaceProbe(const PaceProbe&) = delete;
   PaceProbe& operator=(const PaceProbe&) = delete;
@@ -60,14 +60,14 @@ class PaceProbe : public QObject, public vcl::TickObserver {
     std::vector<QWidget*> windows;  // still to repaint
   };
   OpenTick& Open(std::uint64_t id);
-  PaceProbe(std::FILE* out, const vcl::SteadyClock& clock);
+  PaceProbe(std::FILE* out, const vcl::LiveClock& clock);
   void WatchControls(vcl::TForm& form);
   void Write(const OpenTick& tick, std::int64_t repainted);
   void RepaintEnded(QWidget* window, std::int64_t painted);
   void FlushNowAndThen(std::int64_t now, std::int64_t every);
 
   std::FILE* out_;
-  const vcl::SteadyClock& clock_;
+  const vcl::LiveClock& clock_;
   std::vector<OpenTick> open_;
   // The ticks whose handlers run, innermost last: a handler that opens a message box runs
   // the box's loop, and ticks come inside it.

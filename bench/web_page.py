@@ -9,9 +9,15 @@
   which nothing ends, and one steered past the "×"s by a script; against an anchor page that
   recolours 40 elements from a 50 ms setTimeout chain counting its successor as the timer
   queue does;
-- the CPU of all the browser's processes over the centre-star run and over the anchor.
+- the CPU of all the browser's processes over the centre-star run and over the anchor, and
+  the frames drawn after ticks, per second (frames in which some animation-frame callback
+  ran: the measuring hooks ask for one after each tick's writes).
 
-    web_page.py --site build-web/web/site [--loads 15] [--seconds 180]
+With --base OTHER_SITE (the same page built from another commit; more than one may be given)
+the centre-star and steered runs are made of every page, in turns with the anchor, so that
+they are compared in one run.
+
+    web_page.py --site build-web/web/site [--base SITE]... [--loads 15] [--seconds 180]
 
 Medians, p99 over every tick and the worst one; nothing here is a pass or a fail.
 """
@@ -96,6 +102,21 @@ const look = () => {
 };
 new MutationObserver(look).observe(road, {subtree: true, attributes: true,
                                           attributeFilter: ['style']});
+"""
+
+
+# Counts the frames in which some animation-frame callback ran, as window.framesSeen.
+COUNT_FRAMES = """
+window.framesSeen = 0;
+const askForFrame = window.requestAnimationFrame.bind(window);
+let lastFrame = -1;
+window.requestAnimationFrame = (callback) => askForFrame((time) => {
+  if (time !== lastFrame) {
+    lastFrame = time;
+    ++window.framesSeen;
+  }
+  callback(time);
+});
 """
 
 
@@ -212,6 +233,7 @@ def first_frames(driver, url, script, loads):
 def start_run(driver, url):
     """The measuring page with its first run started, at the 50 ms pace."""
     driver.get(url + "?distance=1000")
+    driver.execute_script(COUNT_FRAMES)
     wait_for(driver, "return window.veltora && veltora.firstFrameMs")
     driver.find_element("css selector", "[data-name='Form1.Button1']").click()
     driver.find_element("css selector", "[data-name='frmMain.btnstart']").click()
@@ -240,11 +262,12 @@ def centre_star_run(driver, url, seconds, meter):
             "document.querySelector(\"[data-name='frmMain.Button2']\").click();")
     else:
         raise RuntimeError("the centre-star mode did not open")
-    seen = driver.execute_script("return veltora.tickLateness.length;")
+    seen, frames = driver.execute_script("return [veltora.tickLateness.length, framesSeen];")
     meter.start()
     time.sleep(seconds)
     cpu = meter.stop()
-    return fifty_ms_ticks(driver, seen), cpu
+    frames = driver.execute_script("return framesSeen;") - frames
+    return fifty_ms_ticks(driver, seen), cpu + (frames,)
 
 
 def steered_run(driver, url, seconds):
@@ -268,29 +291,31 @@ def steered_run(driver, url, seconds):
 
 def anchor_run(driver, url, seconds, meter):
     driver.get(url)
-    driver.execute_script("startTicks();")
+    driver.execute_script(COUNT_FRAMES + "startTicks();")
     meter.start()
     time.sleep(seconds)
     cpu = meter.stop()
-    lateness, frames = driver.execute_script("return [tickLateness, frameLateness];")
+    lateness, frames, drawn = driver.execute_script(
+        "return [tickLateness, frameLateness, framesSeen];")
     count = min(len(lateness), len(frames))
-    return (lateness[:count], frames[:count]), cpu
+    return (lateness[:count], frames[:count]), cpu + (drawn,)
 
 
-def side_by_side(driver, site_url, anchor_url, seconds, segments, meter):
-    """The centre-star run and the anchor, in turns: `segments` fresh starts of each, so that
-    both see the same load, and the ticks meet the frames at every phase, not at the one a
-    single start happens to give."""
-    game = [[], [], 0.0, 0.0]
-    plain = [[], [], 0.0, 0.0]
+def side_by_side(driver, runs, seconds, segments, meter):
+    """The centre-star runs and the anchor (`runs`: (run, url) each), in turns: `segments`
+    fresh starts of each, so that all see the same load, and the ticks meet the frames at every
+    phase, not at the one a single start happens to give. For each: [lateness to the handler,
+    to the next frame, CPU seconds, wall seconds, frames]."""
+    totals = [[[], [], 0.0, 0.0, 0] for _ in runs]
     for _ in range(segments):
-        for into, run, url in ((game, centre_star_run, site_url), (plain, anchor_run, anchor_url)):
-            (handler, frame), (cpu, wall) = run(driver, url, seconds / segments, meter)
+        for into, (run, url) in zip(totals, runs):
+            (handler, frame), (cpu, wall, frames) = run(driver, url, seconds / segments, meter)
             into[0] += handler
             into[1] += frame
             into[2] += cpu
             into[3] += wall
-    return game, plain
+            into[4] += frames
+    return totals
 
 
 def describe(values):
@@ -301,6 +326,8 @@ def describe(values):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
+    parser.add_argument("--base", action="append", default=[],
+                        help="another build of the page, measured beside --site")
     parser.add_argument("--loads", type=int, default=15)
     parser.add_argument("--seconds", type=float, default=180,
                         help="how long each run's ticks and CPU are measured")
@@ -322,6 +349,7 @@ def main():
     with open(os.path.join(anchor_dir, "index.html"), "w", encoding="utf-8") as f:
         f.write(ANCHOR_PAGE)
     site = Server(options.site)
+    bases = [Server(folder) for folder in options.base]
     anchor = Server(anchor_dir)
     chromium = browser.Browser()
     try:
@@ -343,32 +371,42 @@ def main():
             " t.push(now); if (t.length < 61) requestAnimationFrame(step);"
             " else done((t[60] - t[0]) / 60); }; requestAnimationFrame(step); });")
         print(f"the browser's frame: {frame_ms:.2f} ms")
-        (centre, centre_frames, *centre_cpu), (plain, plain_frames, *plain_cpu) = side_by_side(
-            driver, site.url, anchor.url, options.seconds, options.segments, meter)
+        pages = [("page", site.url)] + [(f"base page {folder}", server.url)
+                                        for folder, server in zip(options.base, bases)]
+        runs = [(centre_star_run, url) for _, url in pages] + [(anchor_run, anchor.url)]
+        *games, plain = side_by_side(driver, runs, options.seconds, options.segments, meter)
         print("the tab while the game ran: " + driver.execute_script("return document.visibilityState;"))
-        steered, steered_frames = steered_run(driver, site.url, options.seconds)
-        for name, values in (("centre-star run, to the handler", centre),
-                             ("steered run, to the handler", steered),
-                             ("anchor, to the handler", plain),
-                             ("centre-star run, to the next frame", centre_frames),
-                             ("steered run, to the next frame", steered_frames),
-                             ("anchor, to the next frame", plain_frames)):
-            print(f"tick lateness, 50 ms ticks, {name}: {describe(values)}")
-        pooled = centre + steered
-        pooled_frames = centre_frames + steered_frames
-        print(f"pooled game runs: handler p99 {percentile(pooled, 99):.2f} ms (goal under 4), "
-              f"worst {max(pooled):.2f} ms; next frame p99 {percentile(pooled_frames, 99):.2f} ms"
-              f" (goal under one frame + 4 = {frame_ms + 4:.1f}), worst {max(pooled_frames):.2f} ms;"
-              f" anchor's next frame p99 {percentile(plain_frames, 99):.2f} ms (goal: within 2)")
-        for name, (cpu, wall) in (("centre-star run", centre_cpu), ("anchor", plain_cpu)):
+        steered = [steered_run(driver, url, options.seconds) for _, url in pages]
+        for (name, _), (centre, centre_frames, *_), (handler, frame) in zip(pages, games, steered):
+            for run, values in (("centre-star run, to the handler", centre),
+                                ("steered run, to the handler", handler),
+                                ("centre-star run, to the next frame", centre_frames),
+                                ("steered run, to the next frame", frame)):
+                print(f"tick lateness, 50 ms ticks, {name}, {run}: {describe(values)}")
+        print(f"tick lateness, 50 ms ticks, anchor, to the handler: {describe(plain[0])}")
+        print(f"tick lateness, 50 ms ticks, anchor, to the next frame: {describe(plain[1])}")
+        for (name, _), (centre, centre_frames, *_), (handler, frame) in zip(pages, games, steered):
+            pooled = centre + handler
+            pooled_frames = centre_frames + frame
+            print(f"pooled runs of the {name}: handler p99 {percentile(pooled, 99):.2f} ms (goal under "
+                  f"4), worst {max(pooled):.2f} ms; next frame p99 {percentile(pooled_frames, 99):.2f}"
+                  f" ms (goal under one frame + 4 = {frame_ms + 4:.1f}), worst "
+                  f"{max(pooled_frames):.2f} ms; anchor's next frame p99 "
+                  f"{percentile(plain[1], 99):.2f} ms (goal: within 2)")
+        for (name, _), (*_, cpu, wall, frames) in zip(pages + [("anchor", None)], games + [plain]):
             print(f"CPU of all the browser's processes, {name}: {cpu:.2f} s in {wall:.0f} s "
-                  f"({100 * cpu / wall:.1f} % of one core)")
-        print(f"CPU ratio game/anchor: {centre_cpu[0] / max(plain_cpu[0], 1e-3):.2f} (goal under 1.2)")
+                  f"({100 * cpu / wall:.1f} % of one core); {frames / wall:.1f} frames/s after ticks")
+        for (name, _), game in zip(pages, games):
+            print(f"CPU ratio {name}/anchor: {game[2] / max(plain[2], 1e-3):.2f} (goal under 1.2)")
+        for (name, _), game in zip(pages[1:], games[1:]):
+            print(f"CPU ratio page/{name}: {games[0][2] / max(game[2], 1e-3):.2f}")
         print("load average at the end: " + " ".join(f"{v:.1f}" for v in os.getloadavg()))
     finally:
         chromium.close()
         site.close()
         anchor.close()
+        for server in bases:
+            server.close()
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
 #include "vcl/timer_queue.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <iterator>
 #include <utility>
@@ -10,22 +9,6 @@
 #include "vcl/timer.h"
 
 namespace vcl {
-namespace {
-std::int64_t SteadyNanos() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-}  // namespace
-
-SteadyClock::SteadyClock() : originNanos_(SteadyNanos()) {}
-Millis SteadyClock::Now() const {
-  return started_ ? (SteadyNanos() - originNanos_) / 1'000'000 : 0;
-}
-void SteadyClock::Start() {
-  originNanos_ = SteadyNanos();
-  started_ = true;
-}
 
 TimerQueue::TimerQueue(Clock& clock, TApplication* application)
     : clock_(clock),

@@ -37,19 +37,31 @@ class VirtualClock final : public Clock {
   Millis now_ = 0;
 };
 
-// Milliseconds of the monotonic system clock since Start: 0 until then, so that the
-// program's start-up happens at time 0, as on the virtual clock.
-class SteadyClock : public Clock {
+// A real clock: the milliseconds of a monotonic clock since Start, 0 until then, so that the
+// program's start-up happens at time 0, as on the virtual clock. Each live backend says only
+// how it reads its monotonic clock.
+class LiveClock final : public Clock {
  public:
-  SteadyClock();
-  Millis Now() const override;
+  // The monotonic clock's reading, in nanoseconds.
+  using Reading = std::int64_t (*)();
+
+  explicit LiveClock(Reading monotonicNanos)
+      : read_(monotonicNanos), originNanos_(monotonicNanos()) {}
+  Millis Now() const override { return NanosNow() / 1'000'000; }
   void AdvanceTo(Millis) override {}
-  void Start();
+  void Start() {
+    originNanos_ = read_();
+    started_ = true;
+  }
   bool Started() const { return started_; }
-  // The monotonic clock's reading (ns) at time `t` of this clock.
+  // The time with its fraction of a millisecond: nanoseconds since Start, 0 until then.
+  std::int64_t NanosNow() const { return started_ ? read_() - originNanos_ : 0; }
+  // The monotonic clock's reading (ns) at time `t` of this clock; before Start, time 0 is
+  // the clock's making.
   std::int64_t MonotonicNanosAt(Millis t) const { return originNanos_ + t * 1'000'000; }
 
  private:
+  Reading read_;
   std::int64_t originNanos_;
   bool started_ = false;
 };

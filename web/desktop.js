@@ -22,6 +22,13 @@ class Desktop {
   // The keys the component layer knows (its TKey codes), by the browser's names for them.
   static KEY_CODES = {Enter: 0x0D, Pause: 0x13, ' ': 0x20, ArrowLeft: 0x25, ArrowUp: 0x26,
                       ArrowRight: 0x27, ArrowDown: 0x28};
+  // The kinds of property write held together (see sleep), one of each per element.
+  static PLACE = 0;
+  static VISIBILITY = 1;
+  static COLOUR = 2;
+  static TEXT = 3;
+  static FONT = 4;
+  static WRITE_KINDS = 5;
   static CENTRE_ON_DESKTOP = 1;
   static CENTRE_OVER_MAIN_WINDOW = 2;
   // A window's frame around its client area (page.css): the border and the title bar.
@@ -82,6 +89,12 @@ class Desktop {
     this.inputs = [];
     this.wakeUp = null;
     this.wakeTimer = null;
+    // The property writes of the backend's events while they are held (see sleep): one
+    // function per element and kind of write, the last one made, in the order first made.
+    this.heldWrites = new Map();
+    this.holding = false;
+    this.heldSince = 0;
+    this.afterHeldWrites = [];
     this.firstFrameSeen = false;
     this.front = null;
     this.chosenLines = new Map();  // a list's id -> the line of its last LINE_* input
@@ -90,6 +103,7 @@ class Desktop {
   // Windows and controls.
 
   makeWindow(id, name, caption, clientWidth, clientHeight, ownerId, position) {
+    this.writeHeld();
     const frame = document.createElement('div');
     frame.className = 'window';
     frame.dataset.name = name;
@@ -132,6 +146,7 @@ class Desktop {
   }
 
   makeControl(id, name, parentId, kind, focusable) {
+    this.writeHeld();
     let element;
     if (kind === Desktop.BUTTON) {
       element = document.createElement('button');
@@ -185,6 +200,7 @@ class Desktop {
   }
 
   setLines(id, lines, selected) {
+    this.writeHeld();
     const list = this.elements.get(id);
     const texts = lines.split('\n').slice(0, -1);
     list.replaceChildren(...texts.map((text, index) => {
@@ -200,25 +216,35 @@ class Desktop {
   }
 
   place(id, left, top, width, height, fitsText) {
-    const style = this.elements.get(id).style;
-    style.left = `${left}px`;
-    style.top = `${top}px`;
-    style.width = fitsText ? 'auto' : `${width}px`;
-    style.height = fitsText ? 'auto' : `${height}px`;
+    this.write(id, Desktop.PLACE, () => {
+      const style = this.elements.get(id).style;
+      style.left = `${left}px`;
+      style.top = `${top}px`;
+      style.width = fitsText ? 'auto' : `${width}px`;
+      style.height = fitsText ? 'auto' : `${height}px`;
+    });
   }
 
   setVisible(id, visible) {
-    this.elements.get(id).style.visibility = visible ? '' : 'hidden';
+    this.write(id, Desktop.VISIBILITY, () => {
+      this.elements.get(id).style.visibility = visible ? '' : 'hidden';
+    });
   }
 
   setColour(id, rgb) {
-    const element = this.elements.get(id);
-    if (element.tagName !== 'BUTTON') {
-      element.style.backgroundColor = rgb < 0 ? 'transparent' : Desktop.css(rgb);
-    }
+    this.write(id, Desktop.COLOUR, () => {
+      const element = this.elements.get(id);
+      if (element.tagName !== 'BUTTON') {
+        element.style.backgroundColor = rgb < 0 ? 'transparent' : Desktop.css(rgb);
+      }
+    });
   }
 
   setText(id, text) {
+    this.write(id, Desktop.TEXT, () => this.showText(id, text));
+  }
+
+  showText(id, text) {
     const win = this.windows.get(id);
     if (win) {
       win.title.textContent = text;
@@ -238,14 +264,16 @@ class Desktop {
   }
 
   setFont(id, family, pixelSize, style, rgb) {
-    const s = this.elements.get(id).style;
-    s.fontFamily = `"${family}", "Noto Sans CJK JP", "DejaVu Sans"`;
-    s.fontSize = `${pixelSize}px`;
-    s.fontWeight = style & 1 ? '700' : '400';
-    s.fontStyle = style & 2 ? 'italic' : 'normal';
-    s.textDecoration = [style & 4 ? 'underline' : '', style & 8 ? 'line-through' : '']
-                           .join(' ').trim() || 'none';
-    s.color = Desktop.css(rgb);
+    this.write(id, Desktop.FONT, () => {
+      const s = this.elements.get(id).style;
+      s.fontFamily = `"${family}", "Noto Sans CJK JP", "DejaVu Sans"`;
+      s.fontSize = `${pixelSize}px`;
+      s.fontWeight = style & 1 ? '700' : '400';
+      s.fontStyle = style & 2 ? 'italic' : 'normal';
+      s.textDecoration = [style & 4 ? 'underline' : '', style & 8 ? 'line-through' : '']
+                             .join(' ').trim() || 'none';
+      s.color = Desktop.css(rgb);
+    });
   }
 
   claimKey(windowId, key) {
@@ -253,6 +281,7 @@ class Desktop {
   }
 
   showWindow(id) {
+    this.writeHeld();
     const win = this.windows.get(id);
     win.frame.hidden = false;
     if (!win.placed) {
@@ -272,6 +301,7 @@ class Desktop {
   }
 
   hideWindow(id) {
+    this.writeHeld();
     const win = this.windows.get(id);
     win.frame.hidden = true;
     win.frame.classList.remove('front');
@@ -279,11 +309,13 @@ class Desktop {
   }
 
   raiseWindow(id) {
+    this.writeHeld();
     this.windows.get(id).frame.style.zIndex = ++this.topZ;
     this.markFront();
   }
 
   clear() {
+    this.writeHeld();
     for (const win of this.windows.values()) {
       win.frame.remove();
     }
@@ -342,6 +374,7 @@ class Desktop {
   // back on the page: one the player never moved where its rule puts it, the others moved
   // no further than they must to be whole on screen.
   fitToScreen() {
+    this.writeHeld();
     const viewWidth = document.documentElement.clientWidth;
     const viewHeight = document.documentElement.clientHeight;
     let needWidth = 0;
@@ -406,6 +439,7 @@ class Desktop {
       if (event.button !== 0 || event.target.closest('.close-box')) {
         return;
       }
+      this.writeHeld();
       const at = this.toDesktop(event.clientX, event.clientY);
       grip = {x: at.x - frame.offsetLeft, y: at.y - frame.offsetTop};
       titleBar.setPointerCapture(event.pointerId);
@@ -500,6 +534,7 @@ class Desktop {
   }
 
   tapToSteer(event) {
+    this.writeHeld();
     if (event.pointerType !== 'touch' || this.boxes.size > 0 || event.target.closest('button')) {
       return;
     }
@@ -524,6 +559,7 @@ class Desktop {
   // while it is open.
 
   openBox(kind, text, ownerId) {
+    this.writeHeld();
     const id = this.nextBoxId++;
     const box = document.createElement('div');
     box.className = 'window box front';
@@ -570,6 +606,7 @@ class Desktop {
   }
 
   closeBox(id) {
+    this.writeHeld();
     const box = this.boxes.get(id);
     if (box) {
       box.remove();
@@ -604,6 +641,7 @@ class Desktop {
   }
 
   keyDown(event) {
+    this.writeHeld();
     if (this.inputShutOut) {
       return;
     }
@@ -651,6 +689,7 @@ class Desktop {
       }
       return;
     }
+    this.writeHeld();
     this.inputs.push((kind << Desktop.INPUT_KIND_SHIFT) | id);
     this.wake();
   }
@@ -665,9 +704,21 @@ class Desktop {
   // queue, which is not nested; a tick already due waits for that turn only, so input and
   // painting still come in between.
   static SHORTEST_NESTED_TIMEOUT_MS = 4;
+  // The property writes of the backend's events reach the page as it goes to sleep. When the
+  // next tick is due this soon, they wait for that tick's and go with them, in one frame (a
+  // tick armed in a late event falls due a millisecond after its fellows, and the page drew
+  // two frames for one step of the road); the ticks run when they are due all the same. No
+  // write waits longer than HOLD_AT_MOST_MS, and anything else that touches the page (a new
+  // element, a window shown, input, a resize) writes the held ones first.
+  static HOLD_FOR_NEXT_TICK_MS = 2;
+  static HOLD_AT_MOST_MS = 4;
 
   sleep(ms, wakeUp) {
     this.wakeUp = wakeUp;
+    if (!(ms >= 0 && ms <= Desktop.HOLD_FOR_NEXT_TICK_MS &&
+          performance.now() + ms - this.heldSince <= Desktop.HOLD_AT_MOST_MS)) {
+      this.writeHeld();
+    }
     if (this.inputs.length > 0) {
       this.wake();
     } else if (ms >= Desktop.SHORTEST_NESTED_TIMEOUT_MS) {
@@ -697,11 +748,52 @@ class Desktop {
   wake() {
     const wakeUp = this.wakeUp;
     if (wakeUp) {
+      this.holding = true;
       this.wakeUp = null;
       clearTimeout(this.wakeTimer);
       this.wakeTimer = null;
       this.onTurn = null;
       wakeUp();
+    }
+  }
+
+  // A write of the element `id`: made at once, or while the backend's events are held,
+  // kept in place of the last one of its kind.
+  write(id, kind, apply) {
+    if (!this.holding) {
+      apply();
+      return;
+    }
+    if (this.heldWrites.size === 0) {
+      this.heldSince = performance.now();
+    }
+    this.heldWrites.set(id * Desktop.WRITE_KINDS + kind, apply);
+  }
+
+  writeHeld() {
+    if (this.heldWrites.size > 0) {
+      const writes = this.heldWrites;
+      this.heldWrites = new Map();
+      for (const apply of writes.values()) {
+        apply();
+      }
+    }
+    if (this.afterHeldWrites.length > 0) {
+      const waiting = this.afterHeldWrites;
+      this.afterHeldWrites = [];
+      for (const then of waiting) {
+        then();
+      }
+    }
+  }
+
+  // Calls `then` once the writes of the backend's event under way are on the page: at once
+  // outside its events.
+  whenWritten(then) {
+    if (!this.holding) {
+      then();
+    } else {
+      this.afterHeldWrites.push(then);
     }
   }
 

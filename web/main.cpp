@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/best_window.h"
@@ -124,16 +125,12 @@ class WatchedClock final : public vcl::Clock {
 
 // A recorded game replayed at once on the virtual clock, its windows on the page's desktop
 // as the live game shows them, every change stamped with its virtual instant.
-class WatchBackend final : public veltora::replay::PictureBackend {
+class WatchBackend final : public veltora::replay::ViewedBackend {
  public:
   explicit WatchBackend(vcl::TDateTime start)
-      : PictureBackend(start), clock_(HeadlessBackend::TimerClock()) {}
+      : WatchBackend(start, std::make_unique<vcl::web::WebBackend>()) {}
 
   vcl::Clock& TimerClock() override { return clock_; }
-  void FormCreated(vcl::TForm& form) override { view_.FormCreated(form); }
-  void FormShown(vcl::TForm& form) override { view_.FormShown(form); }
-  void FormHidden(vcl::TForm& form) override { view_.FormHidden(form); }
-  void FormRaised(vcl::TForm& form) override { view_.FormRaised(form); }
 
   // Shown as the game shows it; the recording's `ok` closes it.
   void RunMessageBox(const std::string& text) override {
@@ -146,8 +143,13 @@ class WatchBackend final : public veltora::replay::PictureBackend {
   bool AllSaved() const override { return true; }
 
  private:
+  WatchBackend(vcl::TDateTime start, std::unique_ptr<vcl::web::WebBackend> view)
+      : ViewedBackend(start, *view),
+        clock_(HeadlessBackend::TimerClock()),
+        view_(std::move(view)) {}
+
   WatchedClock clock_;
-  vcl::web::WebBackend view_;
+  std::unique_ptr<vcl::web::WebBackend> view_;
 };
 
 }  // namespace

@@ -104,14 +104,16 @@
     }
     veltora.tickLateness.push(lateness);
     veltora.tickIntervals.push(interval);
+    // The next frame after the tick's writes reach the page (the desktop may hold them for
+    // the next tick's, see Desktop.sleep).
     if (beforeFrame.length === 0) {
-      requestAnimationFrame(() => {
+      desktop.whenWritten(() => requestAnimationFrame(() => {
         const now = performance.now();
         for (const [index, due] of beforeFrame) {
           veltora.frameLateness[index] = now - due;
         }
         beforeFrame = [];
-      });
+      }));
     }
     beforeFrame.push([veltora.tickLateness.length - 1, performance.now() - lateness]);
   };

@@ -1,15 +1,19 @@
 // The rules of showing a form that every backend shares (vcl/show/).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vcl/headless/headless_backend.h"
 #include "vcl/show/changes.h"
+#include "vcl/show/live_backend.h"
 #include "vcl/show/look.h"
 #include "vcl/show/peer_classes.h"
 #include "vcl/show/rules.h"
@@ -222,6 +226,75 @@ TEST_F(ShowRules, AClickIsRefusedWhileABoxIsOpenOrOnAHiddenWindowOrControl) {
     EXPECT_EQ(seen, c.refusal);
   }
   form.Visible = false;
+}
+
+// The monotonic clock of the live backend below, moved by hand.
+std::int64_t monotonicNanos = 0;
+
+// A live backend that shows nothing: what it does alike with the Qt and web backends.
+class BareLiveBackend final : public show::LiveBackend {
+ public:
+  BareLiveBackend() : LiveBackend([] { return monotonicNanos; }) {}
+  using LiveBackend::RealClock;
+
+  void RunMessageLoop() override { StartClock(); }
+  void Quit() override {}
+
+  int starts = 0;
+  std::vector<std::pair<bool, std::string>> boxes;  // (an error box?, its text)
+
+ private:
+  void RunModalBox(BoxKind kind, const std::string& text) override {
+    boxes.emplace_back(kind == BoxKind::Error, text);
+  }
+  void ClockStarted() override { ++starts; }
+};
+
+TEST(LiveBackend, TheClockReadsZeroUntilItStartsOnceThenCountsTheMonotonicClock) {
+  using std::chrono::milliseconds;
+  monotonicNanos = 5'000'000'000;
+  BareLiveBackend backend;
+  const TDateTime made = backend.LocalNow();
+  // Start-up takes 3 s of the monotonic clock and none of the program's.
+  monotonicNanos += 3'000'000'000;
+  EXPECT_EQ(backend.TimerClock().Now(), 0);
+  EXPECT_EQ(backend.LocalNow(), made);
+  // A wake-up armed during start-up counts from the clock's making.
+  EXPECT_EQ(backend.RealClock().MonotonicNanosAt(10), 5'010'000'000);
+
+  backend.RunMessageLoop();
+  const TDateTime zero = backend.StartClock();
+  EXPECT_EQ(backend.starts, 1);
+  EXPECT_GE(zero, made);
+  EXPECT_EQ(backend.RealClock().MonotonicNanosAt(10), 8'010'000'000);
+
+  // Whole milliseconds, the fraction kept apart.
+  monotonicNanos += 2'500'999'999;
+  EXPECT_EQ(backend.TimerClock().Now(), 2500);
+  EXPECT_EQ(backend.RealClock().NanosNow(), 2'500'999'999);
+  EXPECT_EQ(backend.LocalNow(), zero + milliseconds(2500));
+  // Started again, it neither restarts nor takes a new date.
+  EXPECT_EQ(backend.StartClock(), zero);
+  EXPECT_EQ(backend.TimerClock().Now(), 2500);
+  EXPECT_EQ(backend.starts, 1);
+}
+
+TEST(LiveBackend, AMessageAndAnErrorAreEachTheirOwnKindOfBox) {
+  BareLiveBackend backend;
+  backend.RunMessageBox("The run is over");
+  backend.ShowExceptionBox("Access violation");
+  const std::vector<std::pair<bool, std::string>> expected = {{false, "The run is over"},
+                                                              {true, "Access violation"}};
+  EXPECT_EQ(backend.boxes, expected);
+}
+
+TEST(HeadlessBackend, NowIsTheGivenStartPlusTheVirtualTime) {
+  const TDateTime start = EncodeLocalDateTime(2024, 2, 29, 23, 59, 59);
+  headless::HeadlessBackend backend(start);
+  EXPECT_EQ(backend.StartClock(), start);
+  backend.Wait(1500);
+  EXPECT_EQ(backend.LocalNow(), start + std::chrono::milliseconds(1500));
+  EXPECT_EQ(backend.StartClock(), start);
 }
 
 }  // namespace

@@ -107,6 +107,16 @@ def window_state(form):
                   form)
 
 
+def start_race_at_1000():
+    """The measuring tool's page (its hook tells of every tick) with a run started at
+    distance 1000, the 50 ms pace."""
+    chromium.driver.get(site.url + "?distance=1000")
+    wait_until(lambda: run_js("return window.veltora && veltora.firstFrameMs"),
+               what="the title window's first frame")
+    click("Form1.Button1")
+    click("frmMain.btnstart")
+
+
 def click(name):
     chromium.driver.find_element("css selector", f"[data-name='{name}']").click()
 
@@ -298,6 +308,96 @@ class Time(unittest.TestCase):
         after = run_js("return veltora.tickLateness;")[seen:]
         self.assertEqual(len(after), 1, after)
         self.assertGreater(after[0], 1000)
+
+
+class HeldWrites(unittest.TestCase):
+    """A desktop of its own, driven as the backend drives it: the writes of an event wait for
+    a tick due within 2 ms and go with its writes; nothing waits longer than 4 ms, and anything
+    else that touches the page writes them first."""
+
+    # Each case: the steps after one event's writes (a panel turned red), and whether the
+    # panel is red after them. "sleep N": the backend sleeps N ms (-1: until input); "event":
+    # it wakes up and turns the panel blue; "stall": 5 ms pass; anything else is a call of the
+    # desktop made with the window's id.
+    CASES = [
+        (["sleep -1"], "red"),
+        (["sleep 30"], "red"),
+        (["sleep 1"], ""),
+        (["sleep 0"], ""),
+        (["sleep 1", "event", "sleep 30"], "blue"),
+        (["sleep 1", "event", "sleep 1"], ""),
+        (["sleep 1", "stall", "event", "sleep 1"], "blue"),
+        (["sleep 1", "showWindow"], "red"),
+        (["sleep 1", "hideWindow"], "red"),
+        (["sleep 1", "clear"], "red"),
+    ]
+
+    def setUp(self):
+        open_page()
+
+    def test_writes_wait_for_a_tick_due_at_once_and_no_longer(self):
+        for steps, colour in self.CASES:
+            with self.subTest(steps=steps):
+                shown, drawn = run_js("""
+                    const area = document.createElement('div');
+                    document.body.append(area);
+                    const desktop = new Desktop(area);
+                    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
+                    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
+                    const panel = desktop.elements.get(2);
+                    desktop.showWindow(1);
+                    let written = false;
+                    const event = () => {
+                      desktop.wakeUp = () => {};
+                      desktop.wake();
+                      if (!written) {
+                        desktop.whenWritten(() => { written = true; });
+                      }
+                    };
+                    event();
+                    desktop.setColour(2, 0xff0000);
+                    for (const step of arguments[0]) {
+                      const [what, ms] = step.split(' ');
+                      if (what === 'sleep') {
+                        desktop.sleep(Number(ms), () => {});
+                      } else if (what === 'event') {
+                        event();
+                        desktop.setColour(2, 0x0000ff);
+                      } else if (what === 'stall') {
+                        const until = performance.now() + 5;
+                        while (performance.now() < until) {}
+                      } else {
+                        desktop[what](1);
+                      }
+                    }
+                    const seen = [panel.style.backgroundColor, written];
+                    desktop.wakeUp = null;
+                    desktop.clear();
+                    area.remove();
+                    return seen;""", steps)
+                expected = {"red": "rgb(255, 0, 0)", "blue": "rgb(0, 0, 255)", "": ""}[colour]
+                self.assertEqual(shown, expected)
+                # The measuring hook's frame is asked for once the writes are on the page.
+                self.assertEqual(drawn, expected != "")
+
+    def test_every_tick_of_the_race_is_followed_by_a_frame(self):
+        # The measuring tool's page, whose hook asks for a frame once a tick's writes are on
+        # the page: a write left held would leave its tick without one.
+        start_race_at_1000()
+        # "→" until the centre star shows: no "×" ends the run then.
+        for _ in range(20):
+            if run_js("return document.querySelector(\"[data-name='frmMain.hosi3']\")"
+                      ".style.visibility !== 'hidden';"):
+                break
+            click("frmMain.Button2")
+        wait_until(lambda: run_js("return veltora.tickIntervals.filter(i => i === 50).length;")
+                   >= 120, what="120 ticks at the 50 ms pace")
+        lateness, frames = run_js("return [veltora.tickLateness, veltora.frameLateness];")
+        settled = len(lateness) - 10  # the last ones' frames may be still to come
+        missing = [i for i in range(settled) if i >= len(frames) or frames[i] is None]
+        self.assertEqual(missing, [])
+        early = [i for i in range(settled) if frames[i] < lateness[i]]
+        self.assertEqual(early, [])
 
 
 class Recording(unittest.TestCase):
@@ -713,11 +813,7 @@ class PlayingTheGame(unittest.TestCase):
     def test_a_four_digit_run_shows_its_record_in_red_on_black(self):
         # The record window's elements are made at its first show, after the run's end has
         # recoloured it: they start with the colours of then.
-        chromium.driver.get(site.url + "?distance=1000")
-        wait_until(lambda: run_js("return window.veltora && veltora.firstFrameMs"),
-                   what="the title window's first frame")
-        click("Form1.Button1")
-        click("frmMain.btnstart")
+        start_race_at_1000()
         wait_until(open_box_text, timeout=20, what="the end-of-run box")
         chromium.driver.find_element("css selector", ".box .box-ok").click()
         wait_until(lambda: window_state("frmkiroku")["front"], what="the record window")

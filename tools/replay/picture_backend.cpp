@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/replay/qt_view_backend.h"
 #include "tools/replay/script.h"
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
@@ -225,32 +226,27 @@ std::unique_ptr<vcl::qt::QtBackend> OpenOffscreen(int& argc, char** argv) {
 // In Qt's PNG writer a quality of 80 is zlib's compression level 1.
 constexpr int kPngQuality = 80;
 
-class QtPictureBackend final : public PictureBackend {
+// What the offscreen application needs before it opens and after it closes.
+struct OffscreenGround {
+  LeftBehind leftBehind;        // outlives what it cleans up after
+  RuntimeFolder runtimeFolder;  // outlives the application
+  // Qt keeps a reference to the argument count for the application's life.
+  int argc = 1;
+  char programName[16] = "veltora-replay";
+  char* argv[2] = {programName, nullptr};
+};
+
+// The ground comes first and goes last: it is the first base.
+class QtPictureBackend final : private OffscreenGround, public QtViewBackend {
  public:
   QtPictureBackend(vcl::TDateTime start, std::string dir, std::ostream& err)
-      : PictureBackend(start), dir_(std::move(dir)), err_(err), view_(OpenOffscreen(argc_, argv_)) {
-    QCoreApplication::instance()->installEventFilter(&noActivation_);
-  }
+      : QtViewBackend(start, OpenOffscreen(argc, argv), std::make_unique<NoActivation>()),
+        dir_(std::move(dir)),
+        err_(err) {}
 
-  ~QtPictureBackend() override {
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      app->removeEventFilter(&noActivation_);
-    }
-    qInstallMessageHandler(otherMessages);
-  }
-
-  // The window side follows the windows as the front end does on screen; the widgets it
-  // gives the components hear of each property change themselves.
-  void FormCreated(vcl::TForm& form) override { view_->FormCreated(form); }
-  void FormShown(vcl::TForm& form) override { view_->FormShown(form); }
-  void FormHidden(vcl::TForm& form) override { view_->FormHidden(form); }
-  void FormRaised(vcl::TForm& form) override { view_->FormRaised(form); }
-
-  void RunMessageLoop() override {
-    HeadlessBackend::RunMessageLoop();
-    // The forms go soon after the loop: their widgets go first.
-    view_->DestroyWindows();
-  }
+  ~QtPictureBackend() override { qInstallMessageHandler(otherMessages); }
+  QtPictureBackend(const QtPictureBackend&) = delete;
+  QtPictureBackend& operator=(const QtPictureBackend&) = delete;
 
   void RunMessageBox(const std::string& text) override {
     // Built as the front end builds its box, but shown without a loop of its own: the
@@ -330,14 +326,6 @@ class QtPictureBackend final : public PictureBackend {
 
   std::string dir_;
   std::ostream& err_;
-  LeftBehind leftBehind_;        // outlives what it cleans up after
-  RuntimeFolder runtimeFolder_;  // outlives the application
-  // Qt keeps a reference to the argument count for the application's life.
-  int argc_ = 1;
-  char name_[16] = "veltora-replay";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<vcl::qt::QtBackend> view_;
-  NoActivation noActivation_;
   std::vector<QMessageBox*> boxes_;  // the open ones, innermost last
   struct Encoded {
     QImage image;

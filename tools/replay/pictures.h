@@ -33,6 +33,22 @@ class PictureBackend : public vcl::headless::HeadlessBackend {
   virtual bool AllSaved() const = 0;
 };
 
+// A PictureBackend whose forms another backend's windows (`view`) show as well: they follow
+// the forms as on screen, told of every change, but never drive the program; the script keeps
+// the clock, the input and the message boxes. The view must outlive the calls made to it.
+class ViewedBackend : public PictureBackend {
+ public:
+  ViewedBackend(vcl::TDateTime start, vcl::Backend& view) : PictureBackend(start), view_(view) {}
+
+  void FormCreated(vcl::TForm& form) override { view_.FormCreated(form); }
+  void FormShown(vcl::TForm& form) override { view_.FormShown(form); }
+  void FormHidden(vcl::TForm& form) override { view_.FormHidden(form); }
+  void FormRaised(vcl::TForm& form) override { view_.FormRaised(form); }
+
+ private:
+  vcl::Backend& view_;
+};
+
 using MakePictureBackend = std::function<std::unique_ptr<PictureBackend>(
     vcl::TDateTime start, const std::string& dir, std::ostream& err)>;
 

@@ -6,7 +6,7 @@ namespace vcl::headless {
 
 Millis HeadlessBackend::ClockEnd() const {
   const TDateTime lastSecond = EncodeLocalDateTime(9999, 12, 31, 23, 59, 59);
-  return (lastSecond - start_).count() + 999;
+  return (lastSecond - ClockZero()).count() + 999;
 }
 
 void HeadlessBackend::RunMessageLoop() {

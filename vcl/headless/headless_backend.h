@@ -13,13 +13,11 @@ namespace vcl::headless {
 class HeadlessBackend : public Backend {
  public:
   // `start` is what Now() returns at virtual time 0.
-  explicit HeadlessBackend(TDateTime start = SystemNow()) : start_(start) {}
+  explicit HeadlessBackend(TDateTime start = SystemNow()) : Backend(start) {}
   explicit HeadlessBackend(std::chrono::system_clock::time_point start)
-      : start_(std::chrono::time_point_cast<std::chrono::milliseconds>(start)) {}
+      : Backend(std::chrono::time_point_cast<std::chrono::milliseconds>(start)) {}
 
   Clock& TimerClock() override { return clock_; }
-  TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }
-  TDateTime StartClock() override { return start_; }
   // The last virtual millisecond: Now() then is the last millisecond of 9999-12-31, local time.
   Millis ClockEnd() const;
 
@@ -42,7 +40,6 @@ class HeadlessBackend : public Backend {
 
  private:
   VirtualClock clock_;
-  TDateTime start_;
   bool quitRequested_ = false;
 };
 

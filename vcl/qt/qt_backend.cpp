@@ -10,7 +10,9 @@
 #include <QMessageBox>
 #include <QStyle>
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -217,7 +219,16 @@ QRect PlaceInWindow(const TControl& control) {
   return peer->Place().translated(painter->mapTo(painter->window(), QPoint(0, 0)));
 }
 
-QtBackend::QtBackend(int& argc, char** argv) {
+namespace {
+// The monotonic clock that the precise wake-up's timer counts on.
+std::int64_t SteadyNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+QtBackend::QtBackend(int& argc, char** argv) : LiveBackend(SteadyNanos) {
   if (const auto reason = MissingDisplay(argc, argv)) {
     throw std::runtime_error("cannot open a display: " + *reason);
   }
@@ -329,27 +340,21 @@ void QtBackend::TimersChanged() {
   }
   armedFor_ = due;
   // At the due time itself, not a whole millisecond after it.
-  wake_->ArmAt(clock_.MonotonicNanosAt(*due));
+  wake_->ArmAt(RealClock().MonotonicNanosAt(*due));
 }
 
 void QtBackend::Wake() {
   armedFor_.reset();
   if (Application != nullptr) {
     const RepaintBatch batch(repaints_);
-    Application->Timers().FireDue(clock_.Now());
+    Application->Timers().FireDue(RealClock().Now());
   }
   TimersChanged();
 }
 
-TDateTime QtBackend::StartClock() {
-  if (!clock_.Started()) {
-    clock_.Start();
-    start_ = SystemNow();
-    // What was armed during start-up counted from the clock's making.
-    armedFor_.reset();
-    TimersChanged();
-  }
-  return start_;
+void QtBackend::ClockStarted() {
+  armedFor_.reset();
+  TimersChanged();
 }
 
 void QtBackend::RunMessageLoop() {
@@ -394,15 +399,9 @@ QWidget* BoxOwner() {
   return owner != nullptr ? WidgetOf(*owner) : nullptr;
 }
 
-void QtBackend::RunMessageBox(const std::string& text) {
-  RunModalBox(QMessageBox::Information, text);
-}
-
-void QtBackend::ShowExceptionBox(const std::string& message) {
-  RunModalBox(QMessageBox::Critical, message);
-}
-
-void QtBackend::RunModalBox(QMessageBox::Icon icon, const std::string& text) {
+void QtBackend::RunModalBox(BoxKind kind, const std::string& text) {
+  const QMessageBox::Icon icon =
+      kind == BoxKind::Error ? QMessageBox::Critical : QMessageBox::Information;
   // A dialog to the window manager, of one size, with a close box and neither minimise
   // nor maximise in its hints; its owner makes it transient for that window, which Wayland
   // compositors need to put it over the window it belongs to.

@@ -15,7 +15,7 @@
 #include "vcl/backend.h"
 #include "vcl/controls.h"
 #include "vcl/qt/widgets.h"
-#include "vcl/timer_queue.h"
+#include "vcl/show/live_backend.h"
 
 class QApplication;
 class QWidget;
@@ -29,17 +29,13 @@ class PreciseWake;
 // Qt tries; nothing when a platform plugin may well work.
 std::optional<std::string> MissingDisplay(int argc, char** argv);
 
-class QtBackend : public Backend {
+class QtBackend : public show::LiveBackend {
  public:
   // Opens the display and makes the program's QApplication. Without a display (MissingDisplay
   // says why; the game asks before) it throws std::runtime_error "cannot open a display:
   // REASON".
   QtBackend(int& argc, char** argv);
   ~QtBackend() override;
-
-  Clock& TimerClock() override { return clock_; }
-  TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }
-  TDateTime StartClock() override;
 
   void FormCreated(TForm& form) override;
   void FormShown(TForm& form) override;
@@ -49,8 +45,6 @@ class QtBackend : public Backend {
 
   void RunMessageLoop() override;
   void Quit() override;
-  void RunMessageBox(const std::string& text) override;
-  void ShowExceptionBox(const std::string& message) override;
 
   // Closes and deletes every window: the forms and components give back their peers. The
   // message loop does this when it ends, since the forms go soon after.
@@ -63,12 +57,11 @@ class QtBackend : public Backend {
 
  private:
   void Wake();
-  // An application-modal box with an OK button; returns when it is dismissed.
-  void RunModalBox(QMessageBox::Icon icon, const std::string& text);
+  // Application-modal.
+  void RunModalBox(BoxKind kind, const std::string& text) override;
+  void ClockStarted() override;
 
   std::unique_ptr<QApplication> app_;
-  SteadyClock clock_;
-  TDateTime start_ = SystemNow();  // LocalNow at the clock's time 0
   std::unique_ptr<PreciseWake> wake_;
   std::optional<Millis> armedFor_;
   std::vector<QPointer<FormWindow>> windows_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -243,31 +244,26 @@ int PositionOf(const TForm& form) {
   return page::kWhereDesigned;
 }
 
+// performance.now(), whose fraction of a millisecond the page keeps.
+std::int64_t BrowserNanos() {
+  return std::llround(emscripten_get_now() * 1e6);
+}
+
+// The clock's time in milliseconds with its fraction.
+double PreciseNow(const LiveClock& clock) {
+  return static_cast<double>(clock.NanosNow()) / 1e6;
+}
+
 }  // namespace
 
-BrowserClock::BrowserClock() : origin_(emscripten_get_now()) {}
-
-double BrowserClock::PreciseNow() const {
-  return started_ ? emscripten_get_now() - origin_ : 0.0;
-}
-
-void BrowserClock::Start() {
-  origin_ = emscripten_get_now();
-  started_ = true;
-}
-
-Millis BrowserClock::Now() const {
-  return static_cast<Millis>(std::floor(PreciseNow()));
-}
-
 void TickLatenessReporter::TickStarting(const TTimer& timer, Millis due) {
-  veltora_page_tick_fired(clock_.PreciseNow() - static_cast<double>(due),
+  veltora_page_tick_fired(PreciseNow(clock_) - static_cast<double>(due),
                           static_cast<int>(timer.Interval.get()));
 }
 
-WebBackend::WebBackend(bool reportTickLateness) {
+WebBackend::WebBackend(bool reportTickLateness) : LiveBackend(BrowserNanos) {
   if (reportTickLateness) {
-    latenessReporter_ = std::make_unique<TickLatenessReporter>(clock_);
+    latenessReporter_ = std::make_unique<TickLatenessReporter>(RealClock());
   }
 }
 
@@ -345,14 +341,6 @@ void WebBackend::FormRaised(TForm& form) {
   veltora_page_raise_window(IdOf(form));
 }
 
-TDateTime WebBackend::StartClock() {
-  if (!clock_.Started()) {
-    clock_.Start();
-    start_ = SystemNow();
-  }
-  return start_;
-}
-
 void WebBackend::RunMessageLoop() {
   StartClock();
   while (!quitRequested_) {
@@ -365,14 +353,6 @@ void WebBackend::RunMessageLoop() {
 
 void WebBackend::Quit() {
   quitRequested_ = true;
-}
-
-void WebBackend::RunMessageBox(const std::string& text) {
-  RunModalBox(BoxKind::Message, text);
-}
-
-void WebBackend::ShowExceptionBox(const std::string& message) {
-  RunModalBox(BoxKind::Error, message);
 }
 
 void WebBackend::RunModalBox(BoxKind kind, const std::string& text) {
@@ -395,7 +375,7 @@ bool WebBackend::RunOnce(int box) {
   double sleepMs = page::kUntilInput;
   if (Application != nullptr) {
     if (const std::optional<Millis> due = Application->Timers().NextDue()) {
-      sleepMs = std::max(0.0, static_cast<double>(*due) - clock_.PreciseNow());
+      sleepMs = std::max(0.0, static_cast<double>(*due) - PreciseNow(RealClock()));
     }
   }
   veltora_page_wait(sleepMs);
@@ -406,7 +386,7 @@ void WebBackend::FireDueTicks() {
   if (Application == nullptr) {
     return;
   }
-  Application->Timers().FireDue(clock_.Now(), [this] { return quitRequested_; });
+  Application->Timers().FireDue(RealClock().Now(), [this] { return quitRequested_; });
 }
 
 bool WebBackend::HandleInput(int box) {

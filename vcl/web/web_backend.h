@@ -1,7 +1,7 @@
 // Shows the component layer's forms on a web page: one floating window per form on the
-// page's desktop, one element per control, the browser's monotonic clock feeding the one
-// timer queue. The browser cannot block, so the message loop and a message box's nested
-// loop sleep through Asyncify: they wake for the next due tick or for the page's next input,
+// page's desktop, one element per control, the browser's monotonic clock (performance.now())
+// feeding the one timer queue. The browser cannot block, so the message loop and a message box's
+// nested loop sleep through Asyncify: they wake for the next due tick or for the page's next input,
 // and nothing re-enters the compiled code while they sleep.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include "vcl/backend.h"
 #include "vcl/keyboard.h"
+#include "vcl/show/live_backend.h"
 #include "vcl/timer_queue.h"
 
 namespace vcl {
@@ -21,44 +22,23 @@ class TPanel;
 
 namespace vcl::web {
 
-// performance.now(), in milliseconds since Start: 0 until then, so that start-up happens
-// at time 0, as on the virtual clock.
-class BrowserClock : public Clock {
- public:
-  BrowserClock();
-  Millis Now() const override;
-  void AdvanceTo(Millis) override {}
-  // The same time with its fraction of a millisecond.
-  double PreciseNow() const;
-  void Start();
-  bool Started() const { return started_; }
-
- private:
-  double origin_;
-  bool started_ = false;
-};
-
 // The measuring hook: tells the page how late each timer tick fires, in milliseconds.
 class TickLatenessReporter final : public TickObserver {
  public:
-  explicit TickLatenessReporter(const BrowserClock& clock) : clock_(clock) {}
+  explicit TickLatenessReporter(const LiveClock& clock) : clock_(clock) {}
   void TickStarting(const TTimer& timer, Millis due) override;
   void TickFinished(const TTimer&) override {}
 
  private:
-  const BrowserClock& clock_;
+  const LiveClock& clock_;
 };
 
-class WebBackend : public Backend {
+class WebBackend : public show::LiveBackend {
  public:
   // With reportTickLateness the page hears of every tick's lateness (the measuring tool's
   // page); normal play sets no hook on the timer queue.
   explicit WebBackend(bool reportTickLateness = false);
   ~WebBackend() override;
-
-  Clock& TimerClock() override { return clock_; }
-  TDateTime LocalNow() override { return start_ + std::chrono::milliseconds(clock_.Now()); }
-  TDateTime StartClock() override;
 
   void FormCreated(TForm& form) override;
   void FormShown(TForm& form) override;
@@ -67,8 +47,6 @@ class WebBackend : public Backend {
 
   void RunMessageLoop() override;
   void Quit() override;
-  void RunMessageBox(const std::string& text) override;
-  void ShowExceptionBox(const std::string& message) override;
 
   // A key of the application's own on `form`'s window (the form must exist): it runs `onKey`
   // and never reaches the form; a held key's repeats do nothing. Like every key, it is not
@@ -79,9 +57,9 @@ class WebBackend : public Backend {
   int NextId(TComponent& component);
 
  private:
-  // What a box's nested loop waits for; the message loop waits for nothing in particular.
-  enum class BoxKind { Message, Error };
-  void RunModalBox(BoxKind kind, const std::string& text);
+  // The box's nested loop waits for its dismissal; the message loop waits for nothing in
+  // particular.
+  void RunModalBox(BoxKind kind, const std::string& text) override;
   // Fires the ticks due now, sleeps until the next one or until the page has input, then
   // handles that input. Returns true when the open box `box` was dismissed.
   bool RunOnce(int box);
@@ -93,8 +71,6 @@ class WebBackend : public Backend {
   // The shown component of a page element's id, while the message loop runs.
   TComponent* ComponentOf(int id) const;
 
-  BrowserClock clock_;
-  TDateTime start_ = SystemNow();  // LocalNow at the clock's time 0
   std::unique_ptr<TickLatenessReporter> latenessReporter_;
   std::vector<TComponent*> components_;  // by id - 1
   struct ApplicationKey {

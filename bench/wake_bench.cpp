@@ -1,22 +1,17 @@
-// How late the real clock's wake-up (vcl/qt/precise_wake.h: a timerfd armed at the deadline
-// itself, watched by the event loop) comes, against the early wake it replaced: the timerfd
-// 0.3 ms before the deadline and a sleep for the rest. Each iteration waits once for each, in
-// turn, for a deadline 50 ms on, as the race's fastest pace does; the counters are the
-// lateness in microseconds, median and p99 over every wake-up (the time per iteration is only
-// the two waits).
+// How late the real clock's wake-up (vcl/qt/precise_wake.h: a timerfd a little early, a
+// sleep for the rest) comes, against the plain code: a timerfd armed at the deadline itself,
+// watched by the same event loop. Each iteration waits once for each, in turn, for a deadline
+// 50 ms on, as the race's fastest pace does; the counters are the lateness in microseconds,
+// median and p99 over every wake-up (the time per iteration is only the two waits).
 #include <benchmark/benchmark.h>
-#include <sys/prctl.h>
 #include <sys/timerfd.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "bench/pace_log.h"
@@ -26,43 +21,32 @@ namespace {
 
 constexpr std::int64_t kPaceNanos = 50'000'000;
 
-// The early wake: the timerfd goes off 0.3 ms before the deadline and the rest is slept off,
-// one more switch of the thread per wake-up.
-class EarlyWake {
+// The plain wake-up: the timerfd goes off at the deadline and the loop hands it over.
+class PlainWake {
  public:
-  explicit EarlyWake(std::function<void()> onWake)
+  explicit PlainWake(std::function<void()> onWake)
       : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
         notifier_(fd_, QSocketNotifier::Read),
         onWake_(std::move(onWake)) {
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     QObject::connect(&notifier_, &QSocketNotifier::activated, [this] {
       std::uint64_t expirations = 0;
-      if (read(fd_, &expirations, sizeof expirations) != sizeof expirations) {
-        return;
+      if (read(fd_, &expirations, sizeof expirations) == sizeof expirations) {
+        onWake_();
       }
-      const timespec at{static_cast<time_t>(deadline_ / 1'000'000'000),
-                        static_cast<long>(deadline_ % 1'000'000'000)};
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-      }
-      onWake_();
     });
   }
-  ~EarlyWake() { close(fd_); }
-  EarlyWake(const EarlyWake&) = delete;
-  EarlyWake& operator=(const EarlyWake&) = delete;
+  ~PlainWake() { close(fd_); }
+  PlainWake(const PlainWake&) = delete;
+  PlainWake& operator=(const PlainWake&) = delete;
   void ArmAt(std::int64_t deadline) {
-    deadline_ = deadline;
-    const std::int64_t early = deadline - kLeadNanos;
     itimerspec at{};
-    at.it_value.tv_sec = static_cast<time_t>(early / 1'000'000'000);
-    at.it_value.tv_nsec = static_cast<long>(early % 1'000'000'000);
+    at.it_value.tv_sec = static_cast<time_t>(deadline / 1'000'000'000);
+    at.it_value.tv_nsec = static_cast<long>(deadline % 1'000'000'000);
     timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr);
   }
 
  private:
-  static constexpr std::int64_t kLeadNanos = 300'000;
   int fd_;
-  std::int64_t deadline_ = 0;
   QSocketNotifier notifier_;
   std::function<void()> onWake_;
 };
@@ -90,8 +74,8 @@ void BM_WakeLateness_EarlyTimerfdAndSleep_VsPlainTimerfd(benchmark::State& state
     into->push_back(static_cast<double>(pace::MonotonicNanos() - deadline) / 1e3);
     loop.quit();
   };
-  EarlyWake earlyWake(woken);
-  vcl::qt::PreciseWake plainWake(woken);
+  vcl::qt::PreciseWake precise(woken);
+  PlainWake bare(woken);
   bool earlyFirst = true;
   for (auto _ : state) {
     for (int turn = 0; turn < 2; ++turn) {
@@ -99,9 +83,9 @@ void BM_WakeLateness_EarlyTimerfdAndSleep_VsPlainTimerfd(benchmark::State& state
       into = useEarly ? &early : &plain;
       deadline = pace::MonotonicNanos() + kPaceNanos;
       if (useEarly) {
-        earlyWake.ArmAt(deadline);
+        precise.ArmAt(deadline);
       } else {
-        plainWake.ArmAt(deadline);
+        bare.ArmAt(deadline);
       }
       loop.exec();
     }

@@ -1,6 +1,8 @@
 #include "vcl/qt/precise_wake.h"
 
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,20 @@
 
 namespace vcl::qt {
 namespace {
+// How much sooner than the deadline the timerfd goes off. The event loop hands a timerfd's
+// expiry over ~0.2 ms late (the CPU woken from idle, then the loop's own dispatch); a short
+// sleep from an awake thread ends ~0.03 ms late. So the timerfd wakes the loop early and the
+// rest is slept off to the deadline itself (bench/pace.py: 0.3 ms beat 0.6 ms). Against a
+// plain timerfd at the deadline, bench/wake_bench.cpp: 35-49 us late at the median, against
+// 83-138 us (p99 267 us against 460 us on a quiet machine; past 3 ms for both on a busy one).
+constexpr std::int64_t kLeadNanos = 300'000;
+
+std::int64_t Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 void SetTimer(int fd, std::int64_t deadline) {
   itimerspec expiry{};
   // A zero it_value disarms; a deadline at or before the clock's zero still has to fire.
@@ -21,6 +37,8 @@ void SetTimer(int fd, std::int64_t deadline) {
 }  // namespace
 
 PreciseWake::PreciseWake(std::function<void()> onWake) : onWake_(std::move(onWake)) {
+  // The last stretch is a sleep; without this the kernel may end it up to 50 us late.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (fd_ < 0) {
     throw std::runtime_error(std::string("timerfd_create: ") + std::strerror(errno));
@@ -34,11 +52,9 @@ PreciseWake::~PreciseWake() {
   close(fd_);
 }
 
-// Armed at the deadline itself: an earlier wake with a sleep to the deadline cost the GUI
-// thread one more switch per instant and lost at p99 on four quiet cores (bench/wake_bench.cpp:
-// p99 227 us at the deadline against 492 us early and asleep; p50 133 us against 55 us).
 void PreciseWake::ArmAt(std::int64_t deadline) {
-  SetTimer(fd_, deadline);
+  deadline_ = deadline;
+  SetTimer(fd_, deadline - kLeadNanos);
   armed_ = true;
 }
 
@@ -57,6 +73,13 @@ void PreciseWake::Fired() {
     return;
   }
   armed_ = false;
+  // Woken early on purpose: slept, not spun, to the deadline itself.
+  if (deadline_ > Now()) {
+    const timespec at{static_cast<time_t>(deadline_ / 1'000'000'000),
+                      static_cast<long>(deadline_ % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+  }
   onWake_();
 }
 

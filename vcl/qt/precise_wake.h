@@ -1,6 +1,7 @@
 // The real clock's wake-up: a timerfd on the monotonic clock, armed with an absolute deadline
 // and watched by Qt's event loop. Qt's own timers round to whole milliseconds and count from
-// when they were started; this one wakes at the deadline itself.
+// when they were started; this one wakes at the deadline itself: the timerfd a little early,
+// a precise sleep for the rest.
 #pragma once
 
 #include <QSocketNotifier>
@@ -29,6 +30,7 @@ class PreciseWake {
 
   int fd_ = -1;
   bool armed_ = false;
+  std::int64_t deadline_ = 0;
   std::function<void()> onWake_;
   std::unique_ptr<QSocketNotifier> notifier_;
 };

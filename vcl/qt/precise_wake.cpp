@@ -18,6 +18,10 @@ namespace {
 // rest is slept off to the deadline itself (bench/pace.py: 0.3 ms beat 0.6 ms). Against a
 // plain timerfd at the deadline, bench/wake_bench.cpp: 35-49 us late at the median, against
 // 83-138 us (p99 267 us against 460 us on a quiet machine; past 3 ms for both on a busy one).
+// Kept though it costs the GUI thread a third switch per instant: on four quiet cores the plain
+// timerfd's p99 went past 0.5 ms (wake_bench, two runs: 227 and 596 us, against 492 and
+// 188 us), and pace.py put the saving within noise (program + X server 3.63 % of a core
+// against 3.81 %, 1.40 against 1.47 x the anchor, one run each; runs of one build spread 6 %).
 constexpr std::int64_t kLeadNanos = 300'000;
 
 std::int64_t Now() {

@@ -17,6 +17,12 @@ With --base OTHER_SITE (the same page built from another commit; more than one m
 the centre-star and steered runs are made of every page, in turns with the anchor, so that
 they are compared in one run.
 
+Headless Chromium draws on a fixed grid of frames, and a 50 ms tick is three of them: the
+lateness to the next frame hangs on where the ticks fall on that grid, which one start fixes
+for the whole run. So every run, the page's and the anchor's, starts at a chosen offset from
+the grid (read from animation-frame timestamps), the segments of a run at offsets spread
+evenly over one frame, the same for every page and the anchor, and the figures pool them.
+
     web_page.py --site build-web/web/site [--base SITE]... [--loads 15] [--seconds 180]
 
 Medians, p99 over every tick and the worst one; nothing here is a pass or a fail.
@@ -48,7 +54,7 @@ requestAnimationFrame(() => requestAnimationFrame(() => { firstFrameMs = perform
 // The race's pace, bare: 40 elements recoloured by a 50 ms tick, each successor counted from
 // its due time, or from now when that has passed; the lateness to the tick and to the frame
 // after it measured as the game's page measures its own.
-window.startTicks = () => {
+window.startTicks = (at) => {
   const cells = [];
   for (let i = 0; i < 40; ++i) {
     const cell = document.createElement('div');
@@ -57,7 +63,8 @@ window.startTicks = () => {
     box.append(cell);
     cells.push(cell);
   }
-  let due = performance.now() + 50;
+  // The first tick 50 ms after `at` (a start the measuring tool placed on the frame grid).
+  let due = (at === undefined ? performance.now() : at) + 50;
   let count = 0;
   const tick = () => {
     const now = performance.now();
@@ -71,7 +78,7 @@ window.startTicks = () => {
     due = Math.max(due + 50, now);
     setTimeout(tick, Math.ceil(due - performance.now()));
   };
-  setTimeout(tick, 50);
+  setTimeout(tick, Math.ceil(due - performance.now()));
 };
 </script></body></html>
 """
@@ -230,13 +237,43 @@ def first_frames(driver, url, script, loads):
     return times
 
 
-def start_run(driver, url):
-    """The measuring page with its first run started, at the 50 ms pace."""
+# At `offset` of a frame (0 to 1) after a point of the frame grid (an animation frame's
+# timestamp is where its frame begins on the grid), clicks the element `selector`, or with
+# none starts the anchor's ticks; the last few milliseconds are waited out in a loop, so
+# that the start falls within a tenth of a millisecond of its instant, which it returns.
+ON_THE_GRID = """
+const [offset, frameMs, selector] = arguments;
+const done = arguments[arguments.length - 1];
+requestAnimationFrame((frame) => {
+  const at = frame + (2 + offset) * frameMs;
+  setTimeout(() => {
+    while (performance.now() < at) {}
+    if (selector) {
+      document.querySelector(selector).click();
+    } else {
+      startTicks(at);
+    }
+    done(at);
+  }, Math.max(0, at - performance.now() - 3));
+});
+"""
+
+
+def on_the_grid(driver, offset, frame_ms, selector=None):
+    return driver.execute_async_script(ON_THE_GRID, offset, frame_ms, selector)
+
+
+def start_run(driver, url, offset, frame_ms):
+    """The measuring page with its first run started, at the 50 ms pace: "スタート" pressed
+    at `offset` of a frame after a point of the frame grid, so that its ticks, due 50 ms
+    apart from that press, fall there on the grid."""
     driver.get(url + "?distance=1000")
     driver.execute_script(COUNT_FRAMES)
     wait_for(driver, "return window.veltora && veltora.firstFrameMs")
     driver.find_element("css selector", "[data-name='Form1.Button1']").click()
-    driver.find_element("css selector", "[data-name='frmMain.btnstart']").click()
+    wait_for(driver, "return document.querySelector(\"[data-name='frmMain.btnstart']\")"
+                     ".checkVisibility({visibilityProperty: true});")
+    on_the_grid(driver, offset, frame_ms, "[data-name='frmMain.btnstart']")
     return driver.execute_script("return veltora.tickLateness.length;")
 
 
@@ -249,10 +286,10 @@ def fifty_ms_ticks(driver, seen):
     return [lateness[i] for i in chosen], [frames[i] for i in chosen]
 
 
-def centre_star_run(driver, url, seconds, meter):
+def centre_star_run(driver, url, seconds, meter, offset, frame_ms):
     """A run in the centre-star mode, which no "×" ends: "→" until the middle star shows.
     Returns (lateness to the handler, to the next frame) and (CPU seconds, wall seconds)."""
-    start_run(driver, url)
+    start_run(driver, url, offset, frame_ms)
     for _ in range(20):
         if driver.execute_script(
                 "return document.querySelector(\"[data-name='frmMain.hosi3']\")"
@@ -270,13 +307,16 @@ def centre_star_run(driver, url, seconds, meter):
     return fifty_ms_ticks(driver, seen), cpu + (frames,)
 
 
-def steered_run(driver, url, seconds):
+def steered_run(driver, url, seconds, offsets, frame_ms):
     """A run from distance 1000 steered by STEERING; a run that ends all the same is followed
-    by another on a fresh page, until `seconds` of running are measured."""
+    by another on a fresh page, until `seconds` of running are measured, each started at the
+    next of `offsets` on the frame grid."""
     handler, frame = [], []
     left = seconds
+    starts = 0
     while left > 0:
-        seen = start_run(driver, url)
+        seen = start_run(driver, url, offsets[starts % len(offsets)], frame_ms)
+        starts += 1
         driver.execute_script(STEERING)
         began = time.monotonic()
         while time.monotonic() - began < left and not driver.execute_script(
@@ -289,9 +329,10 @@ def steered_run(driver, url, seconds):
     return handler, frame
 
 
-def anchor_run(driver, url, seconds, meter):
+def anchor_run(driver, url, seconds, meter, offset, frame_ms):
     driver.get(url)
-    driver.execute_script(COUNT_FRAMES + "startTicks();")
+    driver.execute_script(COUNT_FRAMES)
+    on_the_grid(driver, offset, frame_ms)
     meter.start()
     time.sleep(seconds)
     cpu = meter.stop()
@@ -301,20 +342,23 @@ def anchor_run(driver, url, seconds, meter):
     return (lateness[:count], frames[:count]), cpu + (drawn,)
 
 
-def side_by_side(driver, runs, seconds, segments, meter):
-    """The centre-star runs and the anchor (`runs`: (run, url) each), in turns: `segments`
-    fresh starts of each, so that all see the same load, and the ticks meet the frames at every
-    phase, not at the one a single start happens to give. For each: [lateness to the handler,
-    to the next frame, CPU seconds, wall seconds, frames]."""
-    totals = [[[], [], 0.0, 0.0, 0] for _ in runs]
-    for _ in range(segments):
+def side_by_side(driver, runs, seconds, offsets, meter, frame_ms):
+    """The centre-star runs and the anchor (`runs`: (run, url) each), in turns: a fresh start
+    of each at each of `offsets` on the frame grid, so that all see the same load, and the
+    ticks meet the frames at the same phases for all. For each: [lateness to the handler, to
+    the next frame, CPU seconds, wall seconds, frames, the median lateness to the next frame
+    at each offset]."""
+    totals = [[[], [], 0.0, 0.0, 0, []] for _ in runs]
+    for offset in offsets:
         for into, (run, url) in zip(totals, runs):
-            (handler, frame), (cpu, wall, frames) = run(driver, url, seconds / segments, meter)
+            (handler, frame), (cpu, wall, frames) = run(driver, url, seconds / len(offsets),
+                                                        meter, offset, frame_ms)
             into[0] += handler
             into[1] += frame
             into[2] += cpu
             into[3] += wall
             into[4] += frames
+            into[5].append(statistics.median(frame))
     return totals
 
 
@@ -332,7 +376,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=180,
                         help="how long each run's ticks and CPU are measured")
     parser.add_argument("--segments", type=int, default=6,
-                        help="fresh starts of the centre-star run and of the anchor, in turns")
+                        help="fresh starts of the centre-star run and of the anchor, in turns, "
+                             "at offsets from the frame grid spread evenly over one frame")
     options = parser.parse_args()
 
     sizes = file_sizes(options.site)
@@ -374,15 +419,21 @@ def main():
         pages = [("page", site.url)] + [(f"base page {folder}", server.url)
                                         for folder, server in zip(options.base, bases)]
         runs = [(centre_star_run, url) for _, url in pages] + [(anchor_run, anchor.url)]
-        *games, plain = side_by_side(driver, runs, options.seconds, options.segments, meter)
+        offsets = [i / options.segments for i in range(options.segments)]
+        *games, plain = side_by_side(driver, runs, options.seconds, offsets, meter, frame_ms)
         print("the tab while the game ran: " + driver.execute_script("return document.visibilityState;"))
-        steered = [steered_run(driver, url, options.seconds) for _, url in pages]
+        steered = [steered_run(driver, url, options.seconds, offsets, frame_ms)
+                   for _, url in pages]
         for (name, _), (centre, centre_frames, *_), (handler, frame) in zip(pages, games, steered):
             for run, values in (("centre-star run, to the handler", centre),
                                 ("steered run, to the handler", handler),
                                 ("centre-star run, to the next frame", centre_frames),
                                 ("steered run, to the next frame", frame)):
                 print(f"tick lateness, 50 ms ticks, {name}, {run}: {describe(values)}")
+        print("median lateness to the next frame by the start's offset from the frame grid ("
+              + ", ".join(f"{o * frame_ms:.1f}" for o in offsets) + " ms):")
+        for (name, _), (*_, by_offset) in zip(pages + [("anchor", None)], games + [plain]):
+            print(f"  {name}: " + ", ".join(f"{m:.1f}" for m in by_offset) + " ms")
         print(f"tick lateness, 50 ms ticks, anchor, to the handler: {describe(plain[0])}")
         print(f"tick lateness, 50 ms ticks, anchor, to the next frame: {describe(plain[1])}")
         for (name, _), (centre, centre_frames, *_), (handler, frame) in zip(pages, games, steered):
@@ -393,7 +444,8 @@ def main():
                   f" ms (goal under one frame + 4 = {frame_ms + 4:.1f}), worst "
                   f"{max(pooled_frames):.2f} ms; anchor's next frame p99 "
                   f"{percentile(plain[1], 99):.2f} ms (goal: within 2)")
-        for (name, _), (*_, cpu, wall, frames) in zip(pages + [("anchor", None)], games + [plain]):
+        for (name, _), (*_, cpu, wall, frames, _) in zip(pages + [("anchor", None)],
+                                                         games + [plain]):
             print(f"CPU of all the browser's processes, {name}: {cpu:.2f} s in {wall:.0f} s "
                   f"({100 * cpu / wall:.1f} % of one core); {frames / wall:.1f} frames/s after ticks")
         for (name, _), game in zip(pages, games):

@@ -380,6 +380,60 @@ class HeldWrites(unittest.TestCase):
                 # The measuring hook's frame is asked for once the writes are on the page.
                 self.assertEqual(drawn, expected != "")
 
+    # Each case: writes made outside the backend's events, then the writes of three events
+    # held together (each event's list of calls of the desktop on the panel), and the panel's
+    # style after them: [left, top, width, height, visibility, background]. The last write
+    # of each kind shows, whatever came before it, and a write of what shows changes nothing.
+    LAST_WRITES = [
+        ([], [[["setColour", 0xff0000]], [["setColour", 0x0000ff]], [["setColour", 0xff0000]]],
+         ["", "", "", "", "", "rgb(255, 0, 0)"]),
+        ([["setColour", 0xff0000]], [[["setColour", 0x0000ff]], [["setColour", 0xff0000]]],
+         ["", "", "", "", "", "rgb(255, 0, 0)"]),
+        ([["setColour", 0xff0000]], [[["setColour", -1]]], ["", "", "", "", "", "transparent"]),
+        ([["setVisible", False]], [[["setVisible", True]], [["setVisible", False]]],
+         ["", "", "", "", "hidden", ""]),
+        ([["setVisible", False]], [[["setVisible", False]], [["setVisible", True]]],
+         ["", "", "", "", "", ""]),
+        ([["place", -30, 5, 10, 20, False]], [[["place", -30, 6, 10, 20, True]]],
+         ["-30px", "6px", "auto", "auto", "", ""]),
+        ([["place", 1, 2, 3, 4, True]],
+         [[["place", 1, 2, 3, 4, False]], [["setVisible", False]],
+          [["place", 0, 2, 3, 5, False], ["setColour", 0x00ff00]]],
+         ["0px", "2px", "3px", "5px", "hidden", "rgb(0, 255, 0)"]),
+    ]
+
+    def test_the_last_write_of_each_kind_shows(self):
+        for before, events, expected in self.LAST_WRITES:
+            with self.subTest(before=before, events=events):
+                shown = run_js("""
+                    const area = document.createElement('div');
+                    document.body.append(area);
+                    const desktop = new Desktop(area);
+                    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
+                    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
+                    desktop.showWindow(1);
+                    const [before, events] = arguments;
+                    for (const [method, ...args] of before) {
+                      desktop[method](2, ...args);
+                    }
+                    for (const calls of events) {
+                      desktop.wakeUp = () => {};
+                      desktop.wake();
+                      for (const [method, ...args] of calls) {
+                        desktop[method](2, ...args);
+                      }
+                      desktop.sleep(1, () => {});
+                    }
+                    desktop.writeHeld();
+                    const s = desktop.elements.get(2).style;
+                    const shown = [s.left, s.top, s.width, s.height, s.visibility,
+                                   s.backgroundColor];
+                    desktop.wakeUp = null;
+                    desktop.clear();
+                    area.remove();
+                    return shown;""", before, events)
+                self.assertEqual(shown, expected)
+
     def test_every_tick_of_the_race_is_followed_by_a_frame(self):
         # The measuring tool's page, whose hook asks for a frame once a tick's writes are on
         # the page: a write left held would leave its tick without one.

@@ -152,19 +152,39 @@ def clock_ticks_of_tree(root):
     return total
 
 
+# The renderer's main thread, as the browser counts it (Performance.getMetrics, seconds):
+# all its tasks, and of them the script (JavaScript and the wasm), style and layout; the rest
+# of its tasks is mostly painting and the handing of layers to the compositor.
+MAIN_THREAD = {"tasks": "TaskDuration", "script": "ScriptDuration",
+               "style": "RecalcStyleDuration", "layout": "LayoutDuration"}
+
+
 class CpuMeter:
-    """CPU seconds spent by the browser's processes between start() and stop()."""
+    """CPU seconds spent by the browser's processes between start() and stop(); after stop(),
+    `main_thread` holds the seconds of the page's main thread in that time (MAIN_THREAD)."""
 
     def __init__(self, driver):
+        self.driver = driver
         self.root = driver.service.process.pid
 
+    def main_thread_metrics(self):
+        metrics = {m["name"]: m["value"] for m in
+                   self.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
+        return {key: metrics.get(name, 0.0) for key, name in MAIN_THREAD.items()}
+
     def start(self):
+        self.driver.execute_cdp_cmd("Performance.enable", {"timeDomain": "timeTicks"})
+        self.main_begin = self.main_thread_metrics()
         self.begin = clock_ticks_of_tree(self.root)
         self.wall = time.monotonic()
 
     def stop(self):
         cpu = (clock_ticks_of_tree(self.root) - self.begin) / os.sysconf("SC_CLK_TCK")
-        return cpu, time.monotonic() - self.wall
+        wall = time.monotonic() - self.wall
+        end = self.main_thread_metrics()
+        self.driver.execute_cdp_cmd("Performance.disable", {})
+        self.main_thread = {key: end[key] - self.main_begin[key] for key in MAIN_THREAD}
+        return cpu, wall
 
 
 class Server:
@@ -290,13 +310,14 @@ def centre_star_run(driver, url, seconds, meter, offset, frame_ms):
     """A run in the centre-star mode, which no "×" ends: "→" until the middle star shows.
     Returns (lateness to the handler, to the next frame) and (CPU seconds, wall seconds)."""
     start_run(driver, url, offset, frame_ms)
+    # The press that opens the mode sets the road's timers anew, from its instant: each
+    # press falls at the run's offset on the grid.
     for _ in range(20):
         if driver.execute_script(
                 "return document.querySelector(\"[data-name='frmMain.hosi3']\")"
                 ".style.visibility !== 'hidden';"):
             break
-        driver.execute_script(
-            "document.querySelector(\"[data-name='frmMain.Button2']\").click();")
+        on_the_grid(driver, offset, frame_ms, "[data-name='frmMain.Button2']")
     else:
         raise RuntimeError("the centre-star mode did not open")
     seen, frames = driver.execute_script("return [veltora.tickLateness.length, framesSeen];")
@@ -308,24 +329,23 @@ def centre_star_run(driver, url, seconds, meter, offset, frame_ms):
 
 
 def steered_run(driver, url, seconds, offsets, frame_ms):
-    """A run from distance 1000 steered by STEERING; a run that ends all the same is followed
-    by another on a fresh page, until `seconds` of running are measured, each started at the
-    next of `offsets` on the frame grid."""
+    """A run from distance 1000 steered by STEERING, started afresh at each of `offsets` on
+    the frame grid and measured for an equal share of `seconds`; a run that ends all the same
+    is followed by another on a fresh page, at the same offset, until its share is measured."""
     handler, frame = [], []
-    left = seconds
-    starts = 0
-    while left > 0:
-        seen = start_run(driver, url, offsets[starts % len(offsets)], frame_ms)
-        starts += 1
-        driver.execute_script(STEERING)
-        began = time.monotonic()
-        while time.monotonic() - began < left and not driver.execute_script(
-                "return !!document.querySelector('.box');"):
-            time.sleep(1.0)
-        left -= time.monotonic() - began
-        h, f = fifty_ms_ticks(driver, seen)
-        handler += h
-        frame += f
+    for offset in offsets:
+        left = seconds / len(offsets)
+        while left > 0:
+            seen = start_run(driver, url, offset, frame_ms)
+            driver.execute_script(STEERING)
+            began = time.monotonic()
+            while time.monotonic() - began < left and not driver.execute_script(
+                    "return !!document.querySelector('.box');"):
+                time.sleep(min(1.0, max(0.0, left - (time.monotonic() - began))))
+            left -= time.monotonic() - began
+            h, f = fifty_ms_ticks(driver, seen)
+            handler += h
+            frame += f
     return handler, frame
 
 
@@ -347,8 +367,8 @@ def side_by_side(driver, runs, seconds, offsets, meter, frame_ms):
     of each at each of `offsets` on the frame grid, so that all see the same load, and the
     ticks meet the frames at the same phases for all. For each: [lateness to the handler, to
     the next frame, CPU seconds, wall seconds, frames, the median lateness to the next frame
-    at each offset]."""
-    totals = [[[], [], 0.0, 0.0, 0, []] for _ in runs]
+    at each offset, the main thread's seconds (MAIN_THREAD)]."""
+    totals = [[[], [], 0.0, 0.0, 0, [], dict.fromkeys(MAIN_THREAD, 0.0)] for _ in runs]
     for offset in offsets:
         for into, (run, url) in zip(totals, runs):
             (handler, frame), (cpu, wall, frames) = run(driver, url, seconds / len(offsets),
@@ -359,6 +379,8 @@ def side_by_side(driver, runs, seconds, offsets, meter, frame_ms):
             into[3] += wall
             into[4] += frames
             into[5].append(statistics.median(frame))
+            for key, seconds_spent in meter.main_thread.items():
+                into[6][key] += seconds_spent
     return totals
 
 
@@ -432,7 +454,7 @@ def main():
                 print(f"tick lateness, 50 ms ticks, {name}, {run}: {describe(values)}")
         print("median lateness to the next frame by the start's offset from the frame grid ("
               + ", ".join(f"{o * frame_ms:.1f}" for o in offsets) + " ms):")
-        for (name, _), (*_, by_offset) in zip(pages + [("anchor", None)], games + [plain]):
+        for (name, _), (*_, by_offset, _) in zip(pages + [("anchor", None)], games + [plain]):
             print(f"  {name}: " + ", ".join(f"{m:.1f}" for m in by_offset) + " ms")
         print(f"tick lateness, 50 ms ticks, anchor, to the handler: {describe(plain[0])}")
         print(f"tick lateness, 50 ms ticks, anchor, to the next frame: {describe(plain[1])}")
@@ -444,10 +466,15 @@ def main():
                   f" ms (goal under one frame + 4 = {frame_ms + 4:.1f}), worst "
                   f"{max(pooled_frames):.2f} ms; anchor's next frame p99 "
                   f"{percentile(plain[1], 99):.2f} ms (goal: within 2)")
-        for (name, _), (*_, cpu, wall, frames, _) in zip(pages + [("anchor", None)],
-                                                         games + [plain]):
+        for (name, _), (*_, cpu, wall, frames, _, main) in zip(pages + [("anchor", None)],
+                                                               games + [plain]):
             print(f"CPU of all the browser's processes, {name}: {cpu:.2f} s in {wall:.0f} s "
                   f"({100 * cpu / wall:.1f} % of one core); {frames / wall:.1f} frames/s after ticks")
+            rest = main["tasks"] - main["script"] - main["style"] - main["layout"]
+            print(f"  its main thread: {100 * main['tasks'] / wall:.1f} % of one core: script "
+                  f"{100 * main['script'] / wall:.1f}, style {100 * main['style'] / wall:.1f}, "
+                  f"layout {100 * main['layout'] / wall:.1f}, the rest (painting, layers) "
+                  f"{100 * rest / wall:.1f}")
         for (name, _), game in zip(pages, games):
             print(f"CPU ratio {name}/anchor: {game[2] / max(plain[2], 1e-3):.2f} (goal under 1.2)")
         for (name, _), game in zip(pages[1:], games[1:]):

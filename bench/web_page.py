@@ -9,7 +9,8 @@
   which nothing ends, and one steered past the "×"s by a script; against an anchor page that
   recolours 40 elements from a 50 ms setTimeout chain counting its successor as the timer
   queue does;
-- the CPU of all the browser's processes over the centre-star run and over the anchor, and
+- the CPU of all the browser's processes over the centre-star run and over the anchor, with
+  the page's main thread as the browser counts it (script, style, layout and the rest), and
   the frames drawn after ticks, per second (frames in which some animation-frame callback
   ran: the measuring hooks ask for one after each tick's writes).
 

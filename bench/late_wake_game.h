@@ -184,9 +184,6 @@ struct LateWakeCase {
   bool racing = false;       // the player races; otherwise stays on the title
   vcl::Millis lateFrom = 0;  // the first wake-up for ticks due from then on is late
   vcl::Millis late = 0;
-  // The most it may add: 16 bytes, but 17 for 999 ms between waits of 7 digits (the span
-  // to the late tick and the wait after it each take their digits).
-  long long most = 16;
 };
 
 inline bool IsInputLine(std::string_view line) {
@@ -229,9 +226,23 @@ struct LateWakeCost {
     int inputs = 0;
     // From the hold to the wait that fires the late ticks, an input may come (the wake-up
     // was late past it): counted up to the input after that wait.
-    TimeBytesThroughInput(late, INT_MAX, late.find("\nwait ", late.find("\nhold ") + 1), &inputs);
+    TimeBytesThroughInput(late, INT_MAX, FiringWait(), &inputs);
     return static_cast<long long>(TimeBytesThroughInput(late, inputs + 1)) -
            static_cast<long long>(TimeBytesThroughInput(onTime, inputs + 1));
+  }
+  // Where the line of the wait that fires the late ticks starts: the first `wait` from the
+  // first `hold` on, or a `hold MS LATE THEN`, which holds it.
+  std::size_t FiringWait() const {
+    for (std::size_t at = late.find("\nhold ") + 1; at != 0 && at < late.size();) {
+      const std::size_t end = std::min(late.find('\n', at), late.size());
+      const std::string_view line = std::string_view(late).substr(at, end - at);
+      if (line.starts_with("wait ") ||
+          (line.starts_with("hold ") && std::ranges::count(line, ' ') == 3)) {
+        return at;
+      }
+      at = end + 1;
+    }
+    return std::string_view::npos;
   }
   // The whole recordings' difference, the game's changes after the late wake-up included.
   long long WholeAdded() const {
@@ -282,9 +293,8 @@ inline std::vector<LateWakeCase> LateWakeCases() {
   std::vector<LateWakeCase> cases;
   for (const Shape& shape : shapes) {
     for (const vcl::Millis late : {1, 50, 999}) {
-      const bool longest = shape.lateFrom >= 1'000'000 && late == 999;
       cases.push_back({std::string(shape.name) + "_late_" + std::to_string(late), shape.inputsAt,
-                       shape.racing, shape.lateFrom, late, longest ? 17 : 16});
+                       shape.racing, shape.lateFrom, late});
     }
   }
   return cases;

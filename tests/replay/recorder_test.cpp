@@ -264,14 +264,14 @@ TEST(Recorder, WritesTheHeaderWithMillisecondsAndTheOffset) {
 }  // namespace
 
 // What a late wake-up adds to a recording, against the same game with it on time, in each
-// shape a game gives it: at most 16 bytes but in the two shapes its case names, and the
-// recording still shows what the live game showed at its end.
+// shape a game gives it: at most 16 bytes, and the recording still shows what the live game
+// showed at its end.
 TEST(Recorder, ALateWakeUpAddsAtMost16Bytes) {
   for (const auto& c : veltora::late_wake::LateWakeCases()) {
     SCOPED_TRACE(c.name);
     const auto cost = veltora::late_wake::Measure(c);
     ASSERT_EQ(cost.lateWakes, 1);
-    EXPECT_LE(cost.Added(), c.most) << cost.late;
+    EXPECT_LE(cost.Added(), 16) << cost.late;
     // The state at the end, before the main window's close, live and replayed alike.
     std::string script = cost.late;
     script.insert(script.rfind("close Form1\n"), "dump\n");

@@ -269,7 +269,7 @@ inline LateWakeCost Measure(const LateWakeCase& c) {
 // The realistic shapes of a late wake-up: alone in a long span on the title (the title's
 // timer ticks every 500 ms, so the waits around it run to 4, 5 and 7 digits), between the
 // inputs of a race with one timer due (the 100 ms one) or several at once, and late past the
-// next input; each 1, 50 and 999 ms late.
+// next inputs into the end of a run; each 1, 50 and 999 ms late.
 inline std::vector<LateWakeCase> LateWakeCases() {
   struct Shape {
     const char* name;
@@ -289,6 +289,9 @@ inline std::vector<LateWakeCase> LateWakeCases() {
       {"title_quiet_40min", {2'400'000}, false, 1'200'000},
       {"race_one_timer", race, true, 10'250},
       {"race_five_timers", race, true, 10'950},
+      // The ten-minute game's wake-up due at 107.7 s: 999 ms late, it spans four inputs and
+      // its tick ends the run, so that the wait firing it opens the end-of-run box.
+      {"race_into_the_end_of_the_run", InputsEvery(300, 300, 111'000), true, 107'700},
   };
   std::vector<LateWakeCase> cases;
   for (const Shape& shape : shapes) {

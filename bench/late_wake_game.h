@@ -10,11 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "app/recorder.h"
 #include "app/startup.h"
+#include "tools/replay/dump.h"
 #include "vcl/application.h"
 #include "vcl/controls.h"
 #include "vcl/headless/headless_backend.h"
@@ -69,6 +71,8 @@ class ScriptedGame {
   }
   int LateWakes() const { return lateWakes_; }
   int Inputs() const { return inputs_; }
+  // The windows at the last input, as a dump shows them, before the main window's close.
+  const std::string& EndState() const { return endState_; }
 
   static vcl::TForm* Form(std::string_view name) {
     for (const auto& form : vcl::Application->Forms()) {
@@ -115,6 +119,7 @@ class ScriptedGame {
         return;  // OK
       }
       if (left <= 1) {
+        endState_ = veltora::replay::DumpState(*vcl::Application, timers.Now());
         if (vcl::InputListener* input = vcl::Application->Input()) {
           input->CloseBox(*Form("Form1"));
         }
@@ -135,6 +140,7 @@ class ScriptedGame {
   int inputs_ = 0;
   int wakes_ = 0;
   int lateWakes_ = 0;
+  std::string endState_;
 };
 
 // The player of a race: from the title into a run, then steering left and right in turn,
@@ -219,6 +225,7 @@ struct LateWakeCost {
   std::string onTime;
   std::string late;
   int lateWakes = 0;
+  std::string lateEndState;  // the late game's windows at its last input
   // What the late wake-up itself adds: the time lines of the two recordings up to the first
   // input after the late ticks fired, so that a late tick that changed the game (a run
   // ending a tick later, other inputs) does not count.
@@ -251,18 +258,16 @@ struct LateWakeCost {
 };
 
 inline LateWakeCost Measure(const LateWakeCase& c) {
-  const auto play = [&c](const ScriptedGame::Lateness& lateness, int* lateWakes) {
+  const auto play = [&c](const ScriptedGame::Lateness& lateness) {
     ScriptedGame game(c.inputsAt, c.racing ? Racer() : ScriptedGame::Act([](ScriptedGame&) {}),
                       lateness);
     std::string text = game.Record();
-    if (lateWakes != nullptr) {
-      *lateWakes = game.LateWakes();
-    }
-    return text;
+    return std::make_tuple(std::move(text), game.LateWakes(), game.EndState());
   };
   LateWakeCost cost;
-  cost.onTime = play([](int, vcl::Millis) -> vcl::Millis { return 0; }, nullptr);
-  cost.late = play(OneLateWakeFrom(c.lateFrom, c.late), &cost.lateWakes);
+  cost.onTime = std::get<0>(play([](int, vcl::Millis) -> vcl::Millis { return 0; }));
+  std::tie(cost.late, cost.lateWakes, cost.lateEndState) =
+      play(OneLateWakeFrom(c.lateFrom, c.late));
   return cost;
 }
 

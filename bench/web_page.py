@@ -462,11 +462,12 @@ def main():
         for (name, _), (centre, centre_frames, *_), (handler, frame) in zip(pages, games, steered):
             pooled = centre + handler
             pooled_frames = centre_frames + frame
-            print(f"pooled runs of the {name}: handler p99 {percentile(pooled, 99):.2f} ms (goal under "
-                  f"4), worst {max(pooled):.2f} ms; next frame p99 {percentile(pooled_frames, 99):.2f}"
-                  f" ms (goal under one frame + 4 = {frame_ms + 4:.1f}), worst "
-                  f"{max(pooled_frames):.2f} ms; anchor's next frame p99 "
-                  f"{percentile(plain[1], 99):.2f} ms (goal: within 2)")
+            print(f"pooled runs of the {name}: handler median {statistics.median(pooled):.2f}"
+                  f" ms, p99 {percentile(pooled, 99):.2f} ms (goal under 4), worst "
+                  f"{max(pooled):.2f} ms; next frame median {statistics.median(pooled_frames):.2f}"
+                  f" ms, p99 {percentile(pooled_frames, 99):.2f} ms (goal under one frame + 4 = "
+                  f"{frame_ms + 4:.1f}), worst {max(pooled_frames):.2f} ms; anchor's next frame "
+                  f"p99 {percentile(plain[1], 99):.2f} ms (goal: within 2)")
         for (name, _), (*_, cpu, wall, frames, _, main) in zip(pages + [("anchor", None)],
                                                                games + [plain]):
             print(f"CPU of all the browser's processes, {name}: {cpu:.2f} s in {wall:.0f} s "

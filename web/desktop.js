@@ -22,13 +22,13 @@ class Desktop {
   // The keys the component layer knows (its TKey codes), by the browser's names for them.
   static KEY_CODES = {Enter: 0x0D, Pause: 0x13, ' ': 0x20, ArrowLeft: 0x25, ArrowUp: 0x26,
                       ArrowRight: 0x27, ArrowDown: 0x28};
-  // The kinds of property write held together (see sleep), one of each per element: a bit
-  // each in HeldWrites.kinds.
-  static PLACE = 1;
-  static VISIBILITY = 2;
-  static COLOUR = 4;
-  static TEXT = 8;
-  static FONT = 16;
+  // The kinds of property write held together (see sleep), one of each per element.
+  static PLACE = 0;
+  static VISIBILITY = 1;
+  static COLOUR = 2;
+  static TEXT = 3;
+  static FONT = 4;
+  static WRITE_KINDS = 5;
   static CENTRE_ON_DESKTOP = 1;
   static CENTRE_OVER_MAIN_WINDOW = 2;
   // A window's frame around its client area (page.css): the border and the title bar.
@@ -57,8 +57,7 @@ class Desktop {
     const turns = new MessageChannel();
     turns.port1.onmessage = () => this.afterTurn();
     this.nextTurn = turns.port2;
-    // Made once: a tick's sleep allocates no closure.
-    this.wakeNow = () => this.wake();
+    this.onTurn = null;
     document.addEventListener('keydown', (event) => this.keyDown(event), true);
     document.addEventListener('keyup', (event) => this.keyUp(event), true);
     area.addEventListener('pointerdown', (event) => this.tapToSteer(event));
@@ -90,20 +89,12 @@ class Desktop {
     this.inputs = [];
     this.wakeUp = null;
     this.wakeTimer = null;
-    // The property writes of the backend's events while they are held (see sleep): per
-    // element, the last value of each kind of write (HeldWrites, kept for the element's
-    // life), and the elements with some waiting, in the order first written: the first
-    // `waitingCount` of `waiting`, an array kept at its size (one emptied by length = 0 gives
-    // back its store, and the next tick would grow it anew).
-    this.heldOf = new Map();  // id -> HeldWrites
-    this.waiting = [];
-    this.waitingCount = 0;
+    // The property writes of the backend's events while they are held (see sleep): one
+    // function per element and kind of write, the last one made, in the order first made.
+    this.heldWrites = new Map();
     this.holding = false;
-    // performance.now() due of the tick a turn of the task queue waits for (see sleep).
-    this.turnDue = -1;
     this.heldSince = 0;
     this.afterHeldWrites = [];
-    this.afterCount = 0;
     this.firstFrameSeen = false;
     this.front = null;
     this.chosenLines = new Map();  // a list's id -> the line of its last LINE_* input
@@ -225,30 +216,32 @@ class Desktop {
   }
 
   place(id, left, top, width, height, fitsText) {
-    const held = this.heldWritesOf(id);
-    held.left = left;
-    held.top = top;
-    held.width = fitsText ? null : width;
-    held.height = fitsText ? null : height;
-    this.write(held, Desktop.PLACE);
+    this.write(id, Desktop.PLACE, () => {
+      const style = this.elements.get(id).style;
+      style.left = `${left}px`;
+      style.top = `${top}px`;
+      style.width = fitsText ? 'auto' : `${width}px`;
+      style.height = fitsText ? 'auto' : `${height}px`;
+    });
   }
 
   setVisible(id, visible) {
-    const held = this.heldWritesOf(id);
-    held.visible = visible;
-    this.write(held, Desktop.VISIBILITY);
+    this.write(id, Desktop.VISIBILITY, () => {
+      this.elements.get(id).style.visibility = visible ? '' : 'hidden';
+    });
   }
 
   setColour(id, rgb) {
-    const held = this.heldWritesOf(id);
-    held.rgb = rgb;
-    this.write(held, Desktop.COLOUR);
+    this.write(id, Desktop.COLOUR, () => {
+      const element = this.elements.get(id);
+      if (element.tagName !== 'BUTTON') {
+        element.style.backgroundColor = rgb < 0 ? 'transparent' : Desktop.css(rgb);
+      }
+    });
   }
 
   setText(id, text) {
-    const held = this.heldWritesOf(id);
-    held.text = text;
-    this.write(held, Desktop.TEXT);
+    this.write(id, Desktop.TEXT, () => this.showText(id, text));
   }
 
   showText(id, text) {
@@ -271,53 +264,16 @@ class Desktop {
   }
 
   setFont(id, family, pixelSize, style, rgb) {
-    const held = this.heldWritesOf(id);
-    held.font = {family, pixelSize, style, rgb};
-    this.write(held, Desktop.FONT);
-  }
-
-  // The writes of the kinds `kinds` onto the element, each property only where it changes:
-  // a write of what is there already costs the page no style work.
-  applyWrites(held, kinds) {
-    const element = held.element;
-    const style = element.style;
-    const shown = held.shown;
-    if (kinds & Desktop.PLACE) {
-      Desktop.setStyle(style, shown, 'left', held.left, 'px');
-      Desktop.setStyle(style, shown, 'top', held.top, 'px');
-      Desktop.setStyle(style, shown, 'width', held.width, 'px');
-      Desktop.setStyle(style, shown, 'height', held.height, 'px');
-    }
-    if ((kinds & Desktop.VISIBILITY) && shown.visible !== held.visible) {
-      shown.visible = held.visible;
-      style.visibility = held.visible ? '' : 'hidden';
-    }
-    if ((kinds & Desktop.COLOUR) && shown.rgb !== held.rgb && element.tagName !== 'BUTTON') {
-      shown.rgb = held.rgb;
-      style.backgroundColor = held.rgb < 0 ? 'transparent' : Desktop.css(held.rgb);
-    }
-    if ((kinds & Desktop.TEXT) && shown.text !== held.text) {
-      shown.text = held.text;
-      this.showText(held.id, held.text);
-    }
-    if (kinds & Desktop.FONT) {
-      const {family, pixelSize, style: bits, rgb} = held.font;
-      style.fontFamily = `"${family}", "Noto Sans CJK JP", "DejaVu Sans"`;
-      style.fontSize = `${pixelSize}px`;
-      style.fontWeight = bits & 1 ? '700' : '400';
-      style.fontStyle = bits & 2 ? 'italic' : 'normal';
-      style.textDecoration = [bits & 4 ? 'underline' : '', bits & 8 ? 'line-through' : '']
-                                 .join(' ').trim() || 'none';
-      style.color = Desktop.css(rgb);
-    }
-  }
-
-  // A length in px (null: 'auto'), written only where it differs from the one shown.
-  static setStyle(style, shown, property, value, unit) {
-    if (shown[property] !== value) {
-      shown[property] = value;
-      style[property] = value === null ? 'auto' : `${value}${unit}`;
-    }
+    this.write(id, Desktop.FONT, () => {
+      const s = this.elements.get(id).style;
+      s.fontFamily = `"${family}", "Noto Sans CJK JP", "DejaVu Sans"`;
+      s.fontSize = `${pixelSize}px`;
+      s.fontWeight = style & 1 ? '700' : '400';
+      s.fontStyle = style & 2 ? 'italic' : 'normal';
+      s.textDecoration = [style & 4 ? 'underline' : '', style & 8 ? 'line-through' : '']
+                             .join(' ').trim() || 'none';
+      s.color = Desktop.css(rgb);
+    });
   }
 
   claimKey(windowId, key) {
@@ -766,23 +722,26 @@ class Desktop {
     if (this.inputs.length > 0) {
       this.wake();
     } else if (ms >= Desktop.SHORTEST_NESTED_TIMEOUT_MS) {
-      this.wakeTimer = setTimeout(this.wakeNow, Math.ceil(ms));
+      this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(ms));
     } else if (ms >= 0) {
-      this.turnDue = performance.now() + ms;
+      const due = performance.now() + ms;
+      this.onTurn = () => {
+        const left = due - performance.now();
+        if (left > 0) {
+          this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(left));
+        } else {
+          this.wake();
+        }
+      };
       this.nextTurn.postMessage(null);
     }
   }
 
   afterTurn() {
-    const due = this.turnDue;
-    this.turnDue = -1;
-    if (due >= 0 && this.wakeUp) {
-      const left = due - performance.now();
-      if (left > 0) {
-        this.wakeTimer = setTimeout(this.wakeNow, Math.ceil(left));
-      } else {
-        this.wake();
-      }
+    const onTurn = this.onTurn;
+    this.onTurn = null;
+    if (onTurn && this.wakeUp) {
+      onTurn();
     }
   }
 
@@ -793,57 +752,39 @@ class Desktop {
       this.wakeUp = null;
       clearTimeout(this.wakeTimer);
       this.wakeTimer = null;
-      this.turnDue = -1;
+      this.onTurn = null;
       wakeUp();
     }
   }
 
-  // The element's held writes, made at its first write and kept: `shown` is what its style
-  // shows, as the last writes left it.
-  heldWritesOf(id) {
-    let held = this.heldOf.get(id);
-    if (held === undefined) {
-      held = {id, element: this.elements.get(id), kinds: 0, left: 0, top: 0, width: 0,
-              height: 0, visible: true, rgb: 0, text: '', font: null,
-              shown: {left: undefined, top: undefined, width: undefined, height: undefined,
-                      visible: undefined, rgb: undefined, text: undefined}};
-      this.heldOf.set(id, held);
-    }
-    return held;
-  }
-
-  // A write of the kind `kind`, its value in `held`: made at once, or while the backend's
-  // events are held, kept in place of the last one of its kind.
-  write(held, kind) {
+  // A write of the element `id`: made at once, or while the backend's events are held,
+  // kept in place of the last one of its kind.
+  write(id, kind, apply) {
     if (!this.holding) {
-      this.applyWrites(held, kind);
+      apply();
       return;
     }
-    if (held.kinds === 0) {
-      if (this.waitingCount === 0) {
-        this.heldSince = performance.now();
-      }
-      this.waiting[this.waitingCount++] = held;
+    if (this.heldWrites.size === 0) {
+      this.heldSince = performance.now();
     }
-    held.kinds |= kind;
+    this.heldWrites.set(id * Desktop.WRITE_KINDS + kind, apply);
   }
 
   writeHeld() {
-    const waiting = this.waiting;
-    for (let i = 0; i < this.waitingCount; ++i) {
-      const held = waiting[i];
-      const kinds = held.kinds;
-      held.kinds = 0;
-      this.applyWrites(held, kinds);
+    if (this.heldWrites.size > 0) {
+      const writes = this.heldWrites;
+      this.heldWrites = new Map();
+      for (const apply of writes.values()) {
+        apply();
+      }
     }
-    this.waitingCount = 0;
-    const after = this.afterHeldWrites;
-    for (let i = 0; i < this.afterCount; ++i) {
-      const then = after[i];
-      after[i] = null;
-      then();
+    if (this.afterHeldWrites.length > 0) {
+      const waiting = this.afterHeldWrites;
+      this.afterHeldWrites = [];
+      for (const then of waiting) {
+        then();
+      }
     }
-    this.afterCount = 0;
   }
 
   // Calls `then` once the writes of the backend's event under way are on the page: at once
@@ -852,7 +793,7 @@ class Desktop {
     if (!this.holding) {
       then();
     } else {
-      this.afterHeldWrites[this.afterCount++] = then;
+      this.afterHeldWrites.push(then);
     }
   }
 
@@ -862,18 +803,7 @@ class Desktop {
     }
   }
 
-  // '#rrggbb', kept per colour: the game has few, and writes them every tick.
   static css(rgb) {
-    let css = Desktop.cssOf.get(rgb);
-    if (css === undefined) {
-      css = `#${rgb.toString(16).padStart(6, '0')}`;
-      if (Desktop.cssOf.size < Desktop.COLOURS_KEPT) {
-        Desktop.cssOf.set(rgb, css);
-      }
-    }
-    return css;
+    return `#${rgb.toString(16).padStart(6, '0')}`;
   }
-
-  static cssOf = new Map();
-  static COLOURS_KEPT = 256;
 }

@@ -96,18 +96,8 @@
   const desktop = new Desktop(area);
   // On a touch screen the road steers: its left half is "←", its right half "→".
   desktop.steerByTaps('frmMain.dodai', 'frmMain.Button1', 'frmMain.Button2');
-  // The ticks still waiting for their frame: the first `count`, each one's index and when it
-  // was due. Arrays kept at their size and callbacks made once: measuring allocates little
-  // but the figures.
-  const beforeFrame = {index: [], due: [], count: 0};
-  const frameCame = () => {
-    const now = performance.now();
-    for (let i = 0; i < beforeFrame.count; ++i) {
-      veltora.frameLateness[beforeFrame.index[i]] = now - beforeFrame.due[i];
-    }
-    beforeFrame.count = 0;
-  };
-  const askForFrame = () => requestAnimationFrame(frameCame);
+  // [tick's index, when it was due]: the ticks still waiting for their frame.
+  let beforeFrame = [];
   desktop.onTick = (lateness, interval) => {
     if (veltora.tickLateness.length >= 100000) {
       return;
@@ -116,11 +106,16 @@
     veltora.tickIntervals.push(interval);
     // The next frame after the tick's writes reach the page (the desktop may hold them for
     // the next tick's, see Desktop.sleep).
-    if (beforeFrame.count === 0) {
-      desktop.whenWritten(askForFrame);
+    if (beforeFrame.length === 0) {
+      desktop.whenWritten(() => requestAnimationFrame(() => {
+        const now = performance.now();
+        for (const [index, due] of beforeFrame) {
+          veltora.frameLateness[index] = now - due;
+        }
+        beforeFrame = [];
+      }));
     }
-    beforeFrame.index[beforeFrame.count] = veltora.tickLateness.length - 1;
-    beforeFrame.due[beforeFrame.count++] = performance.now() - lateness;
+    beforeFrame.push([veltora.tickLateness.length - 1, performance.now() - lateness]);
   };
   desktop.onFirstFrame = (ms) => {
     if (veltora.firstFrameMs === null) {

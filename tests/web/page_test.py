@@ -383,7 +383,7 @@ class HeldWrites(unittest.TestCase):
     # Each case: writes made outside the backend's events, then the writes of three events
     # held together (each event's list of calls of the desktop on the panel), and the panel's
     # style after them: [left, top, width, height, visibility, background]. The last write
-    # of each kind shows, whatever came before it, and a write of what shows changes nothing.
+    # of each kind shows, whatever came before it.
     LAST_WRITES = [
         ([], [[["setColour", 0xff0000]], [["setColour", 0x0000ff]], [["setColour", 0xff0000]]],
          ["", "", "", "", "", "rgb(255, 0, 0)"]),

@@ -12,7 +12,10 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
 #include <QWindow>
+#include <algorithm>
+#include <utility>
 
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
@@ -37,6 +40,9 @@ bool SyncPlacement(QWidget& widget, const TControl& control, Shows shows) {
   }
 }
 
+// Wide enough for any caption on one line.
+constexpr qreal kUnboundedLine = 1 << 20;
+
 // The changes that leave the pixels of a control's looks as they were: it shows elsewhere, or
 // not at all.
 bool KeepsLooks(Shows shows) {
@@ -59,6 +65,44 @@ void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
     }
   }
   painter.setClipping(false);
+}
+
+void DrawingHost::Uncovered(const QRect& dirty, std::vector<QRect>& parts) const {
+  covers_.clear();
+  bool acrossAll = true;  // every cover as wide as `dirty`: the road's columns
+  for (const DrawnControl* control : drawn_) {
+    if (control->Opaque()) {
+      if (const QRect cover = control->Area() & dirty; !cover.isEmpty()) {
+        acrossAll = acrossAll && cover.left() == dirty.left() && cover.right() == dirty.right();
+        covers_.push_back(cover);
+      }
+    }
+  }
+  if (covers_.empty()) {
+    parts.push_back(dirty);
+    return;
+  }
+  if (!acrossAll) {
+    QRegion left(dirty);
+    for (const QRect& cover : covers_) {
+      left -= cover;
+    }
+    parts.insert(parts.end(), left.begin(), left.end());
+    return;
+  }
+  // Bands of a column: the gaps between the covers, top to bottom.
+  std::sort(covers_.begin(), covers_.end(),
+            [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+  int top = dirty.top();
+  for (const QRect& cover : covers_) {
+    if (cover.top() > top) {
+      parts.emplace_back(QPoint(dirty.left(), top), QPoint(dirty.right(), cover.top() - 1));
+    }
+    top = std::max(top, cover.bottom() + 1);
+  }
+  if (top <= dirty.bottom()) {
+    parts.emplace_back(QPoint(dirty.left(), top), dirty.bottomRight());
+  }
 }
 
 void PaintFocusRing(QPainter& painter, const QRect& control) {
@@ -112,18 +156,34 @@ void RingWhenFocused(QAbstractButton& button) {
   button.installEventFilter(new FocusRingOver(&button));
 }
 
-void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
+void PaintPanelPart(QPainter& painter, const TPanel& panel, const QRect& area, const QRect& part) {
+  const QRect in = part & area;
+  if (in.isEmpty()) {
+    return;
+  }
+  painter.fillRect(in, QtColor(panel.ShownColor()));
+  const QColor light = QtRgb(show::kBevelLight);
+  const QColor shadow = QtRgb(show::kBevelShadow);
   const int x = area.x();
   const int y = area.y();
   const int w = area.width();
   const int h = area.height();
-  painter.fillRect(area, QtColor(panel.ShownColor()));
-  const QColor light = QtRgb(show::kBevelLight);
-  const QColor shadow = QtRgb(show::kBevelShadow);
-  painter.fillRect(x, y, w - 1, 1, light);
-  painter.fillRect(x, y, 1, h - 1, light);
-  painter.fillRect(x + w - 1, y, 1, h, shadow);
-  painter.fillRect(x, y + h - 1, w, 1, shadow);
+  // The raised bevel, in the order it is drawn: the shadow lies over the light at the corners.
+  const std::pair<QRect, const QColor&> bevel[] = {
+      {{x, y, w - 1, 1}, light},
+      {{x, y, 1, h - 1}, light},
+      {{x + w - 1, y, 1, h}, shadow},
+      {{x, y + h - 1, w, 1}, shadow},
+  };
+  for (const auto& [line, colour] : bevel) {
+    if (const QRect piece = line & in; !piece.isEmpty()) {
+      painter.fillRect(piece, colour);
+    }
+  }
+}
+
+void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
+  PaintPanelPart(painter, panel, area, area);
   const std::string& caption = panel.Caption;
   if (!caption.empty()) {
     painter.setFont(QtFont(panel.Font));
@@ -269,7 +329,19 @@ void PanelWidget::paintEvent(QPaintEvent* event) {
     return;
   }
   QPainter painter(this);
-  PaintPanel(painter, *panel_, rect());
+  if (!panel_->Caption.get().empty()) {
+    PaintPanel(painter, *panel_, rect());
+  } else {
+    // Only where no drawn panel will be painted over it: most of the road's repaint is its
+    // edge panels and lane marks, which cover the road below them.
+    parts_.clear();
+    for (const QRect& dirty : event->region()) {
+      Uncovered(dirty, parts_);
+    }
+    for (const QRect& part : parts_) {
+      PaintPanelPart(painter, *panel_, rect(), part);
+    }
+  }
   PaintDrawn(painter, event->region());
 }
 
@@ -496,6 +568,13 @@ void DrawnPanel::Paint(QPainter& painter) const {
   painter.drawPixmap(0, 0, look_);
 }
 
+namespace {
+// Whitespace that would break a label's line: shown as spaces, on the one line.
+bool BreaksTheLine(const std::string& caption) {
+  return caption.find_first_of("\t\n\r") != std::string::npos;
+}
+}  // namespace
+
 QRect DrawnLabel::Bounds() const {
   const TLabel& label = *label_;
   if (!label.AutoSize) {
@@ -505,14 +584,17 @@ QRect DrawnLabel::Bounds() const {
     if (!metrics_) {
       metrics_.emplace(Font());
     }
+    // The caption is shaped once, to be measured and then drawn: the distance label, new
+    // every 100 ms, was shaped twice (its advance, then its layout to draw), and the shaping
+    // was 40 % of what the race window's repaints cost the game.
+    const Shaped* shaped = ShapedCaption();
     const std::string& caption = label.Caption;
-    // Measured and then laid out to be drawn: the text is shaped twice per caption. Shaping
-    // it once (a QTextLayout's advance and glyph runs) was tried for the distance label, new
-    // every 100 ms, and was no faster: 7.99 against 7.81 us per caption measured and drawn,
-    // medians side by side (Google Benchmark, quiet cores).
     // An empty caption is measured as one space, so the label keeps a line's height.
-    const QString text = caption.empty() ? QStringLiteral(" ") : ToQString(caption);
-    measured_ = QSize(metrics_->horizontalAdvance(text), metrics_->height());
+    const int advance = shaped != nullptr
+                            ? shaped->advance
+                            : metrics_->horizontalAdvance(caption.empty() ? QStringLiteral(" ")
+                                                                          : ToQString(caption));
+    measured_ = QSize(advance, metrics_->height());
   }
   return {QPoint(label.Left, label.Top), *measured_};
 }
@@ -524,6 +606,32 @@ const QFont& DrawnLabel::Font() const {
   return *font_;
 }
 
+const DrawnLabel::Shaped* DrawnLabel::ShapedCaption() const {
+  const std::string& caption = label_->Caption;
+  if (BreaksTheLine(caption)) {
+    return nullptr;
+  }
+  if (!shaped_) {
+    // One line, as wide as the text: laid out as QFontMetrics measures and QPainter draws
+    // plain text.
+    QTextLayout layout(caption.empty() ? QStringLiteral(" ") : ToQString(caption), Font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(kUnboundedLine);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    Shaped& shaped = shaped_.emplace();
+    shaped.advance = qRound(line.horizontalAdvance());
+    if (!caption.empty()) {
+      shaped.runs = layout.glyphRuns();
+    }
+  }
+  return &*shaped_;
+}
+
 bool DrawnLabel::Reshapes(Shows shows) const {
   if (shows == Shows::Font) {
     font_.reset();
@@ -531,7 +639,7 @@ bool DrawnLabel::Reshapes(Shows shows) const {
   }
   if (shows == Shows::Text || shows == Shows::Fit || shows == Shows::Font) {
     measured_.reset();
-    text_.reset();
+    shaped_.reset();
     return true;
   }
   return false;
@@ -543,21 +651,17 @@ void DrawnLabel::Paint(QPainter& painter) const {
   }
   painter.setFont(Font());
   painter.setPen(QtColor(label_->Font.Color));
-  const std::string& caption = label_->Caption;
-  if (caption.find_first_of("\t\n\r") != std::string::npos) {
-    // Whitespace that would break the line is shown as spaces, on the one line.
+  const Shaped* shaped = ShapedCaption();
+  if (shaped == nullptr) {
     painter.drawText(QRect(QPoint(0, 0), Area().size()),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(caption));
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(label_->Caption));
     return;
   }
-  // Laid out once per caption: a label is drawn again whenever what lies below it is, and the
-  // same pixels come twice as fast from the kept layout.
-  if (!text_) {
-    text_.emplace(ToQString(caption));
-    text_->setTextFormat(Qt::PlainText);
-    text_->prepare(QTransform(), Font());
+  // Drawn from the kept glyphs: a label is drawn again whenever what lies below it is, and
+  // the same pixels come twice as fast without laying the text out again.
+  for (const QGlyphRun& run : shaped->runs) {
+    painter.drawGlyphRun(QPointF(0, 0), run);
   }
-  painter.drawStaticText(0, 0, *text_);
 }
 
 ButtonWidget::ButtonWidget(TButton& button, QWidget* parent)

@@ -5,13 +5,14 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QList>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegion>
-#include <QStaticText>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -45,9 +46,13 @@ class DrawingHost {
  protected:
   // Draws those of them that are shown and meet `region`.
   void PaintDrawn(QPainter& painter, const QRegion& region) const;
+  // Adds to `parts` the pieces of `dirty` that no shown opaque drawn control covers: where the
+  // host's own looks show once its drawn controls are painted over them.
+  void Uncovered(const QRect& dirty, std::vector<QRect>& parts) const;
 
  private:
   std::vector<DrawnControl*> drawn_;
+  mutable std::vector<QRect> covers_;  // Uncovered's, kept for its storage
 };
 
 // A top-level window of the exact client size of its form.
@@ -111,6 +116,7 @@ class PanelWidget : public QWidget, public DrawingHost {
  private:
   TPanel* panel_;
   show::ShownChanges changes_;
+  std::vector<QRect> parts_;  // paintEvent's, kept for its storage
 };
 
 // The areas of hosts that a settling marks for repainting, joined where two make one
@@ -185,6 +191,8 @@ class DrawnControl : public WidgetPeerBase {
   QRect Area() const { return area_; }
   // Paints the control in Area(); the painter is clipped to it.
   virtual void Paint(QPainter& painter) const = 0;
+  // Whether Paint sets every pixel of Area(), whatever lies below.
+  virtual bool Opaque() const { return false; }
 
  protected:
   // Where the control is when shown, in the host's coordinates.
@@ -222,6 +230,7 @@ class DrawnPanel final : public DrawnControl {
   DrawnPanel(TPanel& panel, QWidget& host) : DrawnControl(panel, host), panel_(&panel) { Follow(); }
   void ContainerColorChanged() override;
   void Paint(QPainter& painter) const override;
+  bool Opaque() const override { return panel_ != nullptr; }
   void Detach() override {
     DrawnControl::Detach();
     panel_ = nullptr;
@@ -256,12 +265,19 @@ class DrawnLabel final : public DrawnControl {
   // The label's font, made once: the distance label is measured and drawn anew every 100 ms,
   // and resolving the font each time was a third of that work.
   const QFont& Font() const;
+  // The caption shaped once, for both its advance and its drawing; none for a caption with
+  // whitespace that would break the line, which is drawn as Qt lays out text on one line.
+  struct Shaped {
+    int advance = 0;
+    QList<QGlyphRun> runs;
+  };
+  const Shaped* ShapedCaption() const;
 
   TLabel* label_;
   mutable std::optional<QSize> measured_;  // the text's size, with AutoSize
   mutable std::optional<QFont> font_;
   mutable std::optional<QFontMetrics> metrics_;
-  mutable std::optional<QStaticText> text_;  // the caption, laid out
+  mutable std::optional<Shaped> shaped_;  // the caption, shaped
 };
 
 class ButtonWidget : public QPushButton {
@@ -306,5 +322,8 @@ void RingWhenFocused(QAbstractButton& button);
 
 // A panel's looks in `area`: its colour, the raised bevel, the caption centred.
 void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area);
+// The pixels of a panel without a caption, its looks in `area`, that lie in `part`: the same
+// pixels PaintPanel sets there.
+void PaintPanelPart(QPainter& painter, const TPanel& panel, const QRect& area, const QRect& part);
 
 }  // namespace vcl::qt

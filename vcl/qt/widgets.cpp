@@ -52,19 +52,29 @@ bool KeepsLooks(Shows shows) {
 }  // namespace
 
 void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
+  bool clipped = false;
   for (const DrawnControl* control : drawn_) {
     const QRect area = control->Area();
     if (!area.isEmpty() && region.intersects(area)) {
       // Clipped to its area, as a widget of its own would be; every kind sets its own pen
-      // and font.
-      painter.setClipRect(area);
+      // and font. One that paints only its area does without: the repaint's own clip will
+      // do, and Qt's clip arithmetic for each of the road's panels is saved.
+      if (control->Clipped()) {
+        painter.setClipRect(area);
+        clipped = true;
+      } else if (clipped) {
+        painter.setClipping(false);
+        clipped = false;
+      }
       // In its own coordinates, as a widget of its own paints.
       painter.translate(area.topLeft());
       control->Paint(painter);
       painter.translate(-area.topLeft());
     }
   }
-  painter.setClipping(false);
+  if (clipped) {
+    painter.setClipping(false);
+  }
 }
 
 void DrawingHost::Uncovered(const QRect& dirty, std::vector<QRect>& parts) const {
@@ -525,6 +535,13 @@ bool DrawnPanel::Reshapes(Shows shows) const {
     look_ = QPixmap();
   }
   return false;
+}
+
+bool DrawnPanel::Clipped() const {
+  // Its picture, though as big as its area, stays clipped: Qt copies an unclipped picture
+  // with the help of its thread pool, whose threads cost more than the clip (perf, the race
+  // window at pace: 57 samples of the game's 956 in the pool's threads, none with the clip).
+  return panel_ == nullptr || !panel_->Caption.get().empty();
 }
 
 void DrawnPanel::ContainerColorChanged() {

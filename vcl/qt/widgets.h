@@ -191,8 +191,10 @@ class DrawnControl : public WidgetPeerBase {
   QRect Area() const { return area_; }
   // Paints the control in Area(); the painter is clipped to it.
   virtual void Paint(QPainter& painter) const = 0;
-  // Whether Paint sets every pixel of Area(), whatever lies below.
+  // Whether Paint sets every pixel of Area(), whatever lies below, and none beyond it.
   virtual bool Opaque() const { return false; }
+  // Whether it is painted clipped to Area(); one that paints only there need not be.
+  virtual bool Clipped() const { return true; }
 
  protected:
   // Where the control is when shown, in the host's coordinates.
@@ -231,6 +233,7 @@ class DrawnPanel final : public DrawnControl {
   void ContainerColorChanged() override;
   void Paint(QPainter& painter) const override;
   bool Opaque() const override { return panel_ != nullptr; }
+  bool Clipped() const override;
   void Detach() override {
     DrawnControl::Detach();
     panel_ = nullptr;

@@ -110,17 +110,30 @@ std::optional<long long> TimeOf(std::string_view line, std::string_view command)
   return NumberOf(line.substr(command.size() + 1));
 }
 
-// How far a late wake-up moves the clock: `hold MS`, or `hold MS LATE` (the span up to the
-// late tick, then its lateness).
+// How far a late wake-up moves the clock: `hold MS`, `hold MS LATE` (the span up to the late
+// tick, then its lateness), or `hold MS LATE THEN` (the wait after it too; MS may be 0 there).
 std::optional<long long> HoldOf(std::string_view line) {
-  const std::size_t second = line.find(' ', 5);
-  const auto span = TimeOf(line.substr(0, second), "hold");
-  const auto late = second == std::string_view::npos ? std::optional<long long>(0)
-                                                     : NumberOf(line.substr(second + 1));
-  if (!span || *span < 1 || !late) {
+  if (!line.starts_with("hold ")) {
     return std::nullopt;
   }
-  return *span + *late;
+  std::string_view rest = line.substr(5);
+  std::array<long long, 3> numbers{};
+  std::size_t count = 0;
+  for (bool more = true; more; ++count) {
+    const std::size_t space = rest.find(' ');
+    const auto number = count < numbers.size() ? NumberOf(rest.substr(0, space)) : std::nullopt;
+    if (!number) {
+      return std::nullopt;
+    }
+    numbers.at(count) = *number;
+    more = space != std::string_view::npos;
+    rest.remove_prefix(more ? space + 1 : rest.size());
+  }
+  const bool heldNothing = count == 3 ? numbers[0] + numbers[1] == 0 : numbers[0] < 1;
+  if (heldNothing) {
+    return std::nullopt;
+  }
+  return numbers[0] + numbers[1] + numbers[2];
 }
 
 // A word after `command `: a form's name, or FORM.BUTTON.

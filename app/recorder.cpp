@@ -3,6 +3,7 @@
 #include <charconv>
 #include <ctime>
 #include <string_view>
+#include <utility>
 
 #include "app/startup.h"
 #include "app/version.h"
@@ -77,6 +78,7 @@ Recorder::~Recorder() {
 void Recorder::Finish() {
   if (!finished_) {
     finished_ = true;
+    CloseHold();
     Flush(true);
   }
 }
@@ -140,10 +142,10 @@ void Recorder::TickFinished(const vcl::TTimer& timer) {
 
 void Recorder::CatchUp() {
   if (onTime_) {
-    Write("wait", *onTime_ - written_);
+    WriteWait(*onTime_ - written_);
     written_ = *onTime_;
   } else if (firedAtWritten_) {
-    Write("wait", 0);
+    WriteWait(0);
   }
   onTime_.reset();
   firedAtWritten_ = false;
@@ -165,15 +167,16 @@ void Recorder::Input(const std::string& line) {
   } else {
     WaitUpTo(now);
   }
+  CloseHold();
   pending_ += line;
   pending_ += '\n';
 }
 
 void Recorder::WaitUpTo(vcl::Millis now) {
   if (now > written_) {
-    Write("wait", now - written_);
+    WriteWait(now - written_);
   } else if (firedAtWritten_) {
-    Write("wait", 0);
+    WriteWait(0);
   }
   written_ = std::max(written_, now);
   firedAtWritten_ = false;
@@ -185,25 +188,46 @@ void Recorder::LateWake(vcl::Millis due, vcl::Millis now) {
   // lateness go in one line, `hold MS LATE`: the clock runs MS as a wait that stops short of
   // its last millisecond, then LATE more firing nothing. A wake-up late by a millisecond
   // does not turn the whole span since the last instant into held time, and costs one line.
+  // The line waits for what follows: a wait goes into it as its THEN.
   if (due - 1 > written_) {
-    Write("hold", due - written_, now - due);
+    CloseHold();
+    openHold_ = {due - written_, now - due};
   } else {
     CatchUp();
-    Write("hold", now - written_);
+    CloseHold();
+    openHold_ = {0, now - written_};
   }
   written_ = now;
   onTime_.reset();
   firedAtWritten_ = false;
 }
 
-void Recorder::Write(const char* command, vcl::Millis ms, std::optional<vcl::Millis> late) {
+void Recorder::WriteWait(vcl::Millis ms) {
+  if (openHold_) {
+    // `hold MS LATE THEN`, or `hold 0 LATE THEN` for what would be `hold LATE`.
+    const OpenHold hold = *std::exchange(openHold_, std::nullopt);
+    return WriteLine("hold", {hold.span, hold.late, ms});
+  }
+  WriteLine("wait", {ms});
+}
+
+void Recorder::CloseHold() {
+  if (openHold_) {
+    const OpenHold hold = *std::exchange(openHold_, std::nullopt);
+    if (hold.span == 0) {
+      WriteLine("hold", {hold.late});
+    } else {
+      WriteLine("hold", {hold.span, hold.late});
+    }
+  }
+}
+
+void Recorder::WriteLine(const char* command, std::initializer_list<vcl::Millis> numbers) {
   char digits[24];
   pending_ += command;
-  pending_ += ' ';
-  pending_.append(digits, std::to_chars(digits, digits + sizeof digits, ms).ptr);
-  if (late) {
+  for (const vcl::Millis number : numbers) {
     pending_ += ' ';
-    pending_.append(digits, std::to_chars(digits, digits + sizeof digits, *late).ptr);
+    pending_.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
   }
   pending_ += '\n';
 }

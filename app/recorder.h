@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -34,7 +35,8 @@ class Recorder final : public vcl::InputListener, public vcl::TickObserver {
 
   // The game is ending: what is left goes to the sink, durably.
   void Finish();
-  // How long the recording is so far, header included, given to the sink or not.
+  // How long the recording is so far, header included, given to the sink or not (a late
+  // wake-up waiting for the wait that goes into its line not counted).
   std::size_t RecordedBytes() const { return given_ + pending_.size(); }
 
   void Clicked(const vcl::TButton& button) override;
@@ -56,10 +58,22 @@ class Recorder final : public vcl::InputListener, public vcl::TickObserver {
   // for ticks that fired at the instant already written).
   void WaitUpTo(vcl::Millis now);
   // Writes the time up to `now`, where the earliest tick due at `due` (at or before `now`)
-  // fires late: the span to it and the lateness, `hold MS LATE`.
+  // fires late: the span to it and the lateness, `hold MS LATE`, kept open for the wait that
+  // follows.
   void LateWake(vcl::Millis due, vcl::Millis now);
-  void Write(const char* command, vcl::Millis ms, std::optional<vcl::Millis> late = {});
+  // `wait MS`; right after a late wake-up it goes into that one's line.
+  void WriteWait(vcl::Millis ms);
+  // Writes the late wake-up kept open, if any, as a line of its own.
+  void CloseHold();
+  void WriteLine(const char* command, std::initializer_list<vcl::Millis> numbers);
   void Flush(bool durable);
+
+  // A late wake-up not written yet: the span up to its earliest late tick (0 when that was
+  // due at the last recorded instant or before) and the lateness.
+  struct OpenHold {
+    vcl::Millis span = 0;
+    vcl::Millis late = 0;
+  };
 
   vcl::TApplication& application_;
   RecordingSink& sink_;
@@ -69,6 +83,7 @@ class Recorder final : public vcl::InputListener, public vcl::TickObserver {
   vcl::Millis written_ = 0;            // the instant the lines written so far reach
   bool firedAtWritten_ = false;        // ticks fired at that instant, which a wait still owes
   std::optional<vcl::Millis> onTime_;  // the last instant after it whose ticks fired on time
+  std::optional<OpenHold> openHold_;
   bool finished_ = false;
 };
 

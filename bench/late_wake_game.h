@@ -10,11 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "app/recorder.h"
 #include "app/startup.h"
+#include "tools/replay/dump.h"
 #include "vcl/application.h"
 #include "vcl/controls.h"
 #include "vcl/headless/headless_backend.h"
@@ -69,6 +71,8 @@ class ScriptedGame {
   }
   int LateWakes() const { return lateWakes_; }
   int Inputs() const { return inputs_; }
+  // The windows at the last input, as a dump shows them, before the main window's close.
+  const std::string& EndState() const { return endState_; }
 
   static vcl::TForm* Form(std::string_view name) {
     for (const auto& form : vcl::Application->Forms()) {
@@ -115,6 +119,7 @@ class ScriptedGame {
         return;  // OK
       }
       if (left <= 1) {
+        endState_ = veltora::replay::DumpState(*vcl::Application, timers.Now());
         if (vcl::InputListener* input = vcl::Application->Input()) {
           input->CloseBox(*Form("Form1"));
         }
@@ -135,6 +140,7 @@ class ScriptedGame {
   int inputs_ = 0;
   int wakes_ = 0;
   int lateWakes_ = 0;
+  std::string endState_;
 };
 
 // The player of a race: from the title into a run, then steering left and right in turn,
@@ -184,9 +190,6 @@ struct LateWakeCase {
   bool racing = false;       // the player races; otherwise stays on the title
   vcl::Millis lateFrom = 0;  // the first wake-up for ticks due from then on is late
   vcl::Millis late = 0;
-  // The most it may add: 16 bytes, but 17 for 999 ms between waits of 7 digits (the span
-  // to the late tick and the wait after it each take their digits).
-  long long most = 16;
 };
 
 inline bool IsInputLine(std::string_view line) {
@@ -222,6 +225,7 @@ struct LateWakeCost {
   std::string onTime;
   std::string late;
   int lateWakes = 0;
+  std::string lateEndState;  // the late game's windows at its last input
   // What the late wake-up itself adds: the time lines of the two recordings up to the first
   // input after the late ticks fired, so that a late tick that changed the game (a run
   // ending a tick later, other inputs) does not count.
@@ -229,9 +233,23 @@ struct LateWakeCost {
     int inputs = 0;
     // From the hold to the wait that fires the late ticks, an input may come (the wake-up
     // was late past it): counted up to the input after that wait.
-    TimeBytesThroughInput(late, INT_MAX, late.find("\nwait ", late.find("\nhold ") + 1), &inputs);
+    TimeBytesThroughInput(late, INT_MAX, FiringWait(), &inputs);
     return static_cast<long long>(TimeBytesThroughInput(late, inputs + 1)) -
            static_cast<long long>(TimeBytesThroughInput(onTime, inputs + 1));
+  }
+  // Where the line of the wait that fires the late ticks starts: the first `wait` from the
+  // first `hold` on, or a `hold MS LATE THEN`, which holds it.
+  std::size_t FiringWait() const {
+    for (std::size_t at = late.find("\nhold ") + 1; at != 0 && at < late.size();) {
+      const std::size_t end = std::min(late.find('\n', at), late.size());
+      const std::string_view line = std::string_view(late).substr(at, end - at);
+      if (line.starts_with("wait ") ||
+          (line.starts_with("hold ") && std::ranges::count(line, ' ') == 3)) {
+        return at;
+      }
+      at = end + 1;
+    }
+    return std::string_view::npos;
   }
   // The whole recordings' difference, the game's changes after the late wake-up included.
   long long WholeAdded() const {
@@ -240,25 +258,23 @@ struct LateWakeCost {
 };
 
 inline LateWakeCost Measure(const LateWakeCase& c) {
-  const auto play = [&c](const ScriptedGame::Lateness& lateness, int* lateWakes) {
+  const auto play = [&c](const ScriptedGame::Lateness& lateness) {
     ScriptedGame game(c.inputsAt, c.racing ? Racer() : ScriptedGame::Act([](ScriptedGame&) {}),
                       lateness);
     std::string text = game.Record();
-    if (lateWakes != nullptr) {
-      *lateWakes = game.LateWakes();
-    }
-    return text;
+    return std::make_tuple(std::move(text), game.LateWakes(), game.EndState());
   };
   LateWakeCost cost;
-  cost.onTime = play([](int, vcl::Millis) -> vcl::Millis { return 0; }, nullptr);
-  cost.late = play(OneLateWakeFrom(c.lateFrom, c.late), &cost.lateWakes);
+  cost.onTime = std::get<0>(play([](int, vcl::Millis) -> vcl::Millis { return 0; }));
+  std::tie(cost.late, cost.lateWakes, cost.lateEndState) =
+      play(OneLateWakeFrom(c.lateFrom, c.late));
   return cost;
 }
 
 // The realistic shapes of a late wake-up: alone in a long span on the title (the title's
 // timer ticks every 500 ms, so the waits around it run to 4, 5 and 7 digits), between the
 // inputs of a race with one timer due (the 100 ms one) or several at once, and late past the
-// next input; each 1, 50 and 999 ms late.
+// next inputs into the end of a run; each 1, 50 and 999 ms late.
 inline std::vector<LateWakeCase> LateWakeCases() {
   struct Shape {
     const char* name;
@@ -278,13 +294,15 @@ inline std::vector<LateWakeCase> LateWakeCases() {
       {"title_quiet_40min", {2'400'000}, false, 1'200'000},
       {"race_one_timer", race, true, 10'250},
       {"race_five_timers", race, true, 10'950},
+      // The ten-minute game's wake-up due at 107.7 s: 999 ms late, it spans four inputs and
+      // its tick ends the run, so that the wait firing it opens the end-of-run box.
+      {"race_into_the_end_of_the_run", InputsEvery(300, 300, 111'000), true, 107'700},
   };
   std::vector<LateWakeCase> cases;
   for (const Shape& shape : shapes) {
     for (const vcl::Millis late : {1, 50, 999}) {
-      const bool longest = shape.lateFrom >= 1'000'000 && late == 999;
       cases.push_back({std::string(shape.name) + "_late_" + std::to_string(late), shape.inputsAt,
-                       shape.racing, shape.lateFrom, late, longest ? 17 : 16});
+                       shape.racing, shape.lateFrom, late});
     }
   }
   return cases;

@@ -125,7 +125,7 @@ void BM_LateWakeBytesInTenMinuteGame(benchmark::State& state) {
       if (game.LateWakes() == 0) {
         break;  // past the last wake-up
       }
-      added.push_back(veltora::late_wake::LateWakeCost{onTime, text, 1}.Added());
+      added.push_back(veltora::late_wake::LateWakeCost{onTime, text, 1, game.EndState()}.Added());
       // LATE_WAKE_KEEP=PREFIX keeps the recordings above 16 bytes, to see what they added.
       if (added.back() > 16 && std::getenv("LATE_WAKE_KEEP") != nullptr) {
         std::ofstream(std::string(std::getenv("LATE_WAKE_KEEP")) + std::to_string(late) + "-" +

@@ -44,7 +44,11 @@ struct FakeReplay {
     std::string line;
     while (std::getline(lines, line)) {
       if (line.starts_with("wait ") || line.starts_with("hold ")) {
-        now += std::stoll(line.substr(5));
+        // Every number of a time line moves the clock: `hold MS LATE THEN` is MS+LATE+THEN.
+        std::istringstream numbers(line.substr(5));
+        for (long long ms = 0; numbers >> ms;) {
+          now += ms;
+        }
       } else if (line == "click frmMain.btnstart") {
         started = now;
       } else if (line == "raise frmkiroku") {
@@ -215,8 +219,24 @@ TEST(StoreReading, FilesTheGameDidNotFinishOrDidNotWrite) {
        std::string(kHeader) + "hold 200 49\nwait 1\n" + RunLines(1000),
        "",
        {10}},
-      {"a late wake with a third number",
+      {"a late wake with the wait after it",
        std::string(kHeader) + "hold 200 49 1\n" + RunLines(1000),
+       "",
+       {10}},
+      {"a late wake due at once, with the wait after it",
+       std::string(kHeader) + "hold 0 250 0\n" + RunLines(1000),
+       "",
+       {10}},
+      {"a late wake with a fourth number",
+       std::string(kHeader) + "hold 200 49 1 1\n" + RunLines(1000),
+       "damaged at line 2",
+       {}},
+      {"a late wake that holds nothing",
+       std::string(kHeader) + "hold 0 0 250\n" + RunLines(1000),
+       "damaged at line 2",
+       {}},
+      {"a late wake with a number missing",
+       std::string(kHeader) + "hold 200  1\n" + RunLines(1000),
        "damaged at line 2",
        {}},
       {"damaged before its end",
@@ -255,14 +275,18 @@ TEST(StoreReading, FilesTheGameDidNotFinishOrDidNotWrite) {
 }
 
 TEST(StoreReading, RunDurationCountsFromItsStartClickToItsEnd) {
-  // Eleven seconds on the title first; the run itself lasts 12.5 s, ending at 14:03:31.
-  const std::string text = std::string(kHeader) + "wait 11000\n" + RunLines(12'500);
-  FakeReplay replay;
-  const veltora::GameReading reading = ReadGame(text, std::ref(replay));
-  ASSERT_EQ(reading.runs.size(), 1u);
-  EXPECT_EQ(reading.runs[0].ended, "2026-12-26T14:03:30");
-  // The end is known to the second: 30.000 less the start at 11.000 plus 0.250.
-  EXPECT_EQ(reading.runs[0].seconds, 12);
+  // Eleven seconds on the title first, however the time lines spell them; the run itself
+  // lasts 12.5 s, ending at 14:03:31.
+  for (const char* title : {"wait 11000\n", "hold 11000\n", "hold 5000 999\nwait 5001\n",
+                            "hold 5000 999 5001\n", "hold 0 999 10001\n"}) {
+    const std::string text = std::string(kHeader) + title + RunLines(12'500);
+    FakeReplay replay;
+    const veltora::GameReading reading = ReadGame(text, std::ref(replay));
+    ASSERT_EQ(reading.runs.size(), 1u) << title;
+    EXPECT_EQ(reading.runs[0].ended, "2026-12-26T14:03:30") << title;
+    // The end is known to the second: 30.000 less the start at 11.000 plus 0.250.
+    EXPECT_EQ(reading.runs[0].seconds, 12) << title;
+  }
 }
 
 TEST(StoreNames, TerminalSafeEscapesWhatCouldSteerTheTerminal) {

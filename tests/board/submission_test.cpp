@@ -76,8 +76,12 @@ TEST(BoardGameTest, RefusesWhatARecordingNeverHolds) {
       h + "hold 0\nwait 100000\n",
       h + "hold 0 5\nwait 100000\n",  // a span of nothing before the late tick
       h + "hold 100000 -5\n",
-      h + "hold 100000 5 5\n",
+      h + "hold 100000 5 5 5\n",  // a fourth number
       h + "hold 100000 1234567890123456\n",
+      h + "hold 0 0 100000\n",  // with its wait, a hold of nothing
+      h + "hold 100000 5 -5\n",
+      h + "hold 100000 5 1234567890123456\n",
+      h + "hold 100000 5\t5 x\n",
       h + "wait 100000 5\n",  // only a hold names its lateness
       h + "click frmMain\n",
       h + "click frmMain.btnstart.x\n",
@@ -112,6 +116,15 @@ TEST(BoardGameTest, BoundsTheLateWakes) {
   EXPECT_NE(Refused(h + "hold 100000 1000\nwait 0\n"), "");
   EXPECT_NE(Refused(h + "hold 100000 599\nhold 600\nwait 0\n"), "");
   EXPECT_EQ(Refused(h + "hold 100000 599\nhold 1 599\nwait 0\n"), "");
+  // With its wait, the bounds are those of the hold and the wait it stands for: the wait
+  // counts in the game's time, a span of 0 holds LATE, and the wait ends the late wake.
+  EXPECT_EQ(Refused(h + "hold 1 999 19000\n"), "");
+  EXPECT_NE(Refused(h + "hold 1 999 18999\n"), "");
+  EXPECT_EQ(Refused(h + "wait 100000\nhold 0 1000 0\n"), "");
+  EXPECT_NE(Refused(h + "wait 100000\nhold 0 1001 0\n"), "");
+  EXPECT_NE(Refused(h + "hold 100000 1000 0\n"), "");
+  EXPECT_EQ(Refused(h + "hold 100000 599 0\nhold 600\nwait 0\n"), "");
+  EXPECT_NE(Refused(h + "hold 100000 599\nhold 0 600 0\n"), "");
 }
 
 TEST(BoardGameTest, OneKeyForFilesThatReplayAlike) {
@@ -134,6 +147,13 @@ TEST(BoardGameTest, OneKeyForFilesThatReplayAlike) {
       // The late wake in one line: the span to the late tick and its lateness.
       std::string(kHeader) +
           "click Form1.Button1\nwait 500\nclick frmMain.btnstart\nhold 1201 29\nwait 0\n"
+          "click frmMain.Button2\nwait 60000\nok\nclose Form1\n",
+      // The late wake with the wait after it in one line; with a span of 0 it is the hold.
+      std::string(kHeader) +
+          "click Form1.Button1\nwait 500\nclick frmMain.btnstart\nhold 1201 29 0\n"
+          "click frmMain.Button2\nwait 60000\nok\nclose Form1\n",
+      std::string(kHeader) +
+          "click Form1.Button1\nwait 500\nclick frmMain.btnstart\nwait 1200\nhold 0 30 0\n"
           "click frmMain.Button2\nwait 60000\nok\nclose Form1\n",
       // Whatever follows the main window's close is never played.
       game + "wait 5000\nclick frmMain.btnstart\n",

@@ -157,6 +157,60 @@ INSTANTIATE_TEST_SUITE_P(
                  "set Probe.tA.Enabled true\nhold 100 0\nset Probe.log.Text -\nwait 0\n",
                  "- A@100"}));
 
+// `hold MS LATE THEN` is `hold MS LATE` and then `wait THEN`; with MS 0, `hold LATE` and then
+// `wait THEN`. Each case gives the line and what it stands for, which must log alike.
+struct HoldThenCase {
+  const char* name;
+  std::string folded;
+  std::string expanded;
+  std::string log;
+};
+
+void PrintTo(const HoldThenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HoldThen : public testing::TestWithParam<HoldThenCase> {};
+
+TEST_P(HoldThen, IsTheHoldAndTheWaitItStandsFor) {
+  EXPECT_EQ(ProbeLog(GetParam().folded), GetParam().log);
+  EXPECT_EQ(ProbeLog(GetParam().expanded), GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, HoldThen,
+    testing::Values(
+        HoldThenCase{"AWaitOfNothingFiresTheLateTick", "set Probe.tA.Enabled true\nhold 300 30 0\n",
+                     "set Probe.tA.Enabled true\nhold 300 30\nwait 0\n", "A@100 A@200 A@330"},
+        // The late tick's successor keeps its place, and the wait fires it and the next one.
+        HoldThenCase{"ItsWaitGoesOnFiringOnTime", "set Probe.tA.Enabled true\nhold 300 30 170\n",
+                     "set Probe.tA.Enabled true\nhold 300 30\nwait 170\n",
+                     "A@100 A@200 A@330 A@400 A@500"},
+        // A span of 0: the late tick was due at once. Nothing fires before the hold, not even
+        // a tick overdue already, which fires once, late, with the wait.
+        HoldThenCase{"ASpanOfNothingHoldsLate",
+                     "set Probe.tA.Enabled true\nhold 150\nhold 0 100 0\n",
+                     "set Probe.tA.Enabled true\nhold 150\nhold 100\nwait 0\n", "A@250"},
+        // A span of 1 is a `wait 0` first, which fires what is overdue.
+        HoldThenCase{"ASpanOfOneFiresWhatIsOverdueFirst",
+                     "set Probe.tA.Enabled true\nhold 150\nhold 1 0 0\n",
+                     "set Probe.tA.Enabled true\nhold 150\nwait 0\nhold 1\nwait 0\n", "A@150"},
+        // The wait fires the late tick that opens a box; the lines after it are read inside
+        // the box, and when it closes the wait goes on to its end (290 here).
+        HoldThenCase{"ItsWaitOpensABoxAndGoesOnAfterIt",
+                     "set Probe.tbox.Enabled true\nhold 250 0 40\nwait 10\nok\n"
+                     "set Probe.tbox.Enabled false\nset Probe.tA.Enabled true\nwait 100\n",
+                     "set Probe.tbox.Enabled true\nhold 250 0\nwait 40\nwait 10\nok\n"
+                     "set Probe.tbox.Enabled false\nset Probe.tA.Enabled true\nwait 100\n",
+                     "box@250 back@260 A@390"},
+        // Inside a box as outside it.
+        HoldThenCase{"IsCarriedOutInsideABox",
+                     "set Probe.tbox.Enabled true\nwait 250\nset Probe.tA.Enabled true\n"
+                     "hold 100 50 0\nok\nset Probe.tbox.Enabled false\n",
+                     "set Probe.tbox.Enabled true\nwait 250\nset Probe.tA.Enabled true\n"
+                     "hold 100 50\nwait 0\nok\nset Probe.tbox.Enabled false\n",
+                     "box@250 A@400 back@400"}));
+
 TEST(Hold, StopsAtTheEndOfTheClock) {
   const auto result =
       ReplayProbe("wait 5\nhold 86400000\ndump\n", {"--start", "9999-12-31T00:00:00", "-"});
@@ -169,6 +223,21 @@ TEST(Hold, StopsAtTheEndOfTheClock) {
   EXPECT_EQ(late.status, 1);
   EXPECT_EQ(late.out, "");
   EXPECT_EQ(late.err, "2: the clock would pass 9999-12-31\n");
+  // With the wait after it, the end of that wait is the line's end: one past the clock's end
+  // is refused, what ran before it stays printed; at the clock's end it runs.
+  const std::vector<std::string> atTheEnd{"--start", "9999-12-31T00:00:00", "-"};
+  const std::string before = ReplayProbe("set Probe.tA.Enabled true\ndump\n", atTheEnd).out;
+  for (const std::string line :
+       {"hold 86399998 0 2", "hold 1 0 86399999", "hold 0 1 86399999", "hold 5 86399990 5"}) {
+    const auto then =
+        ReplayProbe("set Probe.tA.Enabled true\ndump\n" + line + "\ndump\n", atTheEnd);
+    EXPECT_EQ(then.status, 1) << line;
+    EXPECT_EQ(then.out, before) << line;
+    EXPECT_EQ(then.err, "3: the clock would pass 9999-12-31\n") << line;
+  }
+  const auto fits = ReplayProbe("hold 86399998 0 1\ndump\n", atTheEnd);
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_NE(fits.out.find("--- t=86399999\n"), std::string::npos) << fits.out;
 }
 
 TEST(Raise, BringsAShownWindowToTheFrontAndIsIgnoredLikeAClick) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -263,23 +264,46 @@ TEST(Recorder, WritesTheHeaderWithMillisecondsAndTheOffset) {
 
 }  // namespace
 
+// `hold A B C` written as the two lines it stands for: `hold A B` (`hold B` for A 0), `wait C`.
+std::string WithHoldsUnfolded(const std::string& recording) {
+  std::string script;
+  std::istringstream lines(recording);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word;
+    long long span = 0;
+    long long late = 0;
+    long long then = 0;
+    if (words >> word >> span >> late >> then && word == "hold") {
+      script += (span == 0 ? "hold " : "hold " + std::to_string(span) + " ") +
+                std::to_string(late) + "\nwait " + std::to_string(then) + "\n";
+    } else {
+      script += line + "\n";
+    }
+  }
+  return script;
+}
+
 // What a late wake-up adds to a recording, against the same game with it on time, in each
-// shape a game gives it: at most 16 bytes but in the two shapes its case names, and the
-// recording still shows what the live game showed at its end.
+// shape a game gives it: at most 16 bytes; the recording replays to what the live game showed
+// at its last input, and to the same state and runs with its late wake-up in two lines.
 TEST(Recorder, ALateWakeUpAddsAtMost16Bytes) {
   for (const auto& c : veltora::late_wake::LateWakeCases()) {
     SCOPED_TRACE(c.name);
     const auto cost = veltora::late_wake::Measure(c);
     ASSERT_EQ(cost.lateWakes, 1);
-    EXPECT_LE(cost.Added(), c.most) << cost.late;
-    // The state at the end, before the main window's close, live and replayed alike.
-    std::string script = cost.late;
-    script.insert(script.rfind("close Form1\n"), "dump\n");
-    const auto replayed = replay_test::ReplayGame(script);
-    EXPECT_EQ(replayed.status, 0) << replayed.err;
-    EXPECT_EQ(replayed.err, "");
-    const auto states = replay_test::ParseDumps(replayed.out);
-    ASSERT_EQ(states.size(), 1u);
-    EXPECT_EQ(states[0].header, "--- t=" + std::to_string(c.inputsAt.back()));
+    EXPECT_LE(cost.Added(), 16) << cost.late;
+    for (const std::string& recording : {cost.late, WithHoldsUnfolded(cost.late)}) {
+      // The state at the end, before the main window's close, live and replayed alike.
+      std::string script = recording;
+      script.insert(script.rfind("close Form1\n"), "dump\n");
+      const auto replayed = replay_test::ReplayGame(script);
+      EXPECT_EQ(replayed.status, 0) << replayed.err;
+      EXPECT_EQ(replayed.err, "");
+      EXPECT_EQ(replayed.out, cost.lateEndState) << recording;
+    }
+    const auto runs = veltora::replay::ReplayRuns(cost.late);
+    EXPECT_EQ(runs.status, 0) << runs.error;
+    EXPECT_EQ(runs.runs, veltora::replay::ReplayRuns(WithHoldsUnfolded(cost.late)).runs);
   }
 }

@@ -25,6 +25,8 @@ void PrintTo(const BadLine& c, std::ostream* os) {
 
 class RejectedLine : public testing::TestWithParam<BadLine> {};
 
+const std::string kHoldFields = "hold takes MS, MS and LATE, or MS, LATE and THEN, in milliseconds";
+
 // The bad line sits between two dumps: neither may print, and the status is 2.
 TEST_P(RejectedLine, StopsTheScriptBeforeAnythingRuns) {
   const auto result = ReplayGame("dump\n" + GetParam().line + "\ndump\n");
@@ -75,13 +77,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"wait 1.5", "2: '1.5' is not a number of milliseconds (1 to 15 digits)"},
         BadLine{"wait 1234567890123456",
                 "2: '1234567890123456' is not a number of milliseconds (1 to 15 digits)"},
-        BadLine{"hold", "2: hold takes MS, or MS and LATE, in milliseconds"},
+        BadLine{"hold", "2: " + kHoldFields},
         BadLine{"hold 0", "2: hold takes at least 1 millisecond"},
         BadLine{"hold 0 5", "2: hold takes at least 1 millisecond"},
-        BadLine{"hold 1 2 3", "2: hold takes MS, or MS and LATE, in milliseconds"},
+        BadLine{"hold 1 2 3 4", "2: " + kHoldFields},
         BadLine{"hold -5", "2: '-5' is not a number of milliseconds (1 to 15 digits)"},
         BadLine{"hold 5 -5", "2: '-5' is not a number of milliseconds (1 to 15 digits)"},
         BadLine{"hold 5 1234567890123456",
+                "2: '1234567890123456' is not a number of milliseconds (1 to 15 digits)"},
+        // With the wait after it: a span of 0 is taken there, but it must hold something.
+        BadLine{"hold 0 0 5", "2: hold takes at least 1 millisecond"},
+        BadLine{"hold 0 0 0", "2: hold takes at least 1 millisecond"},
+        BadLine{"hold 5 5 -5", "2: '-5' is not a number of milliseconds (1 to 15 digits)"},
+        BadLine{"hold 5 5 5.0", "2: '5.0' is not a number of milliseconds (1 to 15 digits)"},
+        BadLine{"hold 5 5 1234567890123456",
                 "2: '1234567890123456' is not a number of milliseconds (1 to 15 digits)"},
         BadLine{"raise", "2: raise takes one FORM"},
         BadLine{"raise Form1 frmMain", "2: raise takes one FORM"},
@@ -170,10 +179,12 @@ TEST(Checker, AcceptsEveryFormTheLanguageAllows) {
       "close frmkiroku\n"
       "hold 000000000000001\n"
       "hold 1 0\n"
+      "hold 0 1 0\n"
+      "hold  1  0  000000000000000\n"
       "raise  frmkiroku\n";
   const auto result = ReplayGame(good + "wait x\n");
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.err, "24: 'x' is not a number of milliseconds (1 to 15 digits)\n");
+  EXPECT_EQ(result.err, "26: 'x' is not a number of milliseconds (1 to 15 digits)\n");
   EXPECT_EQ(result.out, "");
 }
 

@@ -465,7 +465,7 @@ class Recording(unittest.TestCase):
         self.assertRegex(lines[0], r"^game 1\.0\.0\.0 \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$")
         self.assertEqual(lines[-1], "close Form1")
         for line in lines[1:]:
-            self.assertRegex(line, r"^(wait \d+|hold \d+( \d+)?|click \w+\.\w+|close \w+|raise \w+|ok)$")
+            self.assertRegex(line, r"^(wait \d+|hold \d+( \d+){0,2}|click \w+\.\w+|close \w+|raise \w+|ok)$")
         self.assertGreaterEqual(sum(line.startswith("hold ") for line in lines), 3, recording)
         # A dump where each box was closed: the box still shows what the run ended with.
         script = recording.replace("\nok\n", "\ndump\nok\n")

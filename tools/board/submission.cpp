@@ -78,7 +78,7 @@ std::array<long, 4> VersionNumbers(std::string_view version) {
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
   std::size_t at = 0;
-  while (at < line.size() && words.size() <= 3) {
+  while (at < line.size() && words.size() <= 4) {
     if (line[at] == ' ' || line[at] == '\t') {
       ++at;
       continue;
@@ -199,10 +199,12 @@ std::variant<CheckedGame, Refusal> CheckRecordedGame(std::string_view text) {
     const std::string_view word = words[0];
     const std::size_t args = words.size() - 1;
     if (word == "wait" || word == "hold") {
-      // `hold MS LATE` is `wait MS-1` then `hold LATE+1`, and is checked and keyed as those.
-      std::uint64_t numbers[2] = {0, 0};
-      const bool pair = word == "hold" && args == 2;
-      if (!(args == 1 || pair) || !IsDigits(words[1], 15) || (pair && !IsDigits(words[2], 15))) {
+      // `hold MS LATE` is `wait MS-1` then `hold LATE+1`, `hold MS LATE THEN` the same then
+      // `wait THEN` (`hold LATE` then `wait THEN` for MS 0): checked and keyed as those.
+      std::uint64_t numbers[3] = {0, 0, 0};
+      if (args < 1 || args > (word == "hold" ? 3U : 1U) ||
+          !std::all_of(words.begin() + 1, words.end(),
+                       [](std::string_view digits) { return IsDigits(digits, 15); })) {
         return refuse("a time is 1 to 15 digits");
       }
       for (std::size_t i = 0; i < args; ++i) {
@@ -211,18 +213,22 @@ std::variant<CheckedGame, Refusal> CheckRecordedGame(std::string_view text) {
       if (closed) {
         continue;
       }
-      game.totalMs = SaturatingAdd(game.totalMs, SaturatingAdd(numbers[0], numbers[1]));
+      game.totalMs = SaturatingAdd(
+          game.totalMs, SaturatingAdd(numbers[0], SaturatingAdd(numbers[1], numbers[2])));
       if (word == "wait") {
         canonical->Wait(numbers[0]);
         continue;
       }
-      if (numbers[0] == 0) {
+      const bool spanFirst = args >= 2 && numbers[0] > 0;
+      const std::uint64_t ms = args == 1   ? numbers[0]
+                               : spanFirst ? SaturatingAdd(numbers[1], 1)
+                                           : numbers[1];
+      if (ms == 0 || (args == 2 && numbers[0] == 0)) {
         return refuse("a hold is at least 1 ms");
       }
-      if (pair) {
+      if (spanFirst) {
         canonical->Wait(numbers[0] - 1);
       }
-      const std::uint64_t ms = pair ? SaturatingAdd(numbers[1], 1) : numbers[0];
       if (ms > kMaxHoldMs) {
         return refuse("a late wake of more than 1000 ms");
       }
@@ -230,6 +236,9 @@ std::variant<CheckedGame, Refusal> CheckRecordedGame(std::string_view text) {
       canonical->Hold(ms);
       if (canonical->LongestHold() > kMaxHoldMs) {
         return refuse("a late wake of more than 1000 ms");
+      }
+      if (args == 3) {
+        canonical->Wait(numbers[2]);
       }
     } else if (word == "click" && args == 1) {
       const std::size_t dot = words[1].find('.');

@@ -122,7 +122,7 @@ void Runner::ReadCommands() {
 bool Runner::Execute(const Command& command, LineNumber line) {
   switch (command.kind) {
     case CommandKind::Wait:
-      Wait(command, line);
+      Wait(command.ms, line);
       break;
     case CommandKind::Hold:
       Hold(command, line);
@@ -163,9 +163,9 @@ bool Runner::Execute(const Command& command, LineNumber line) {
   return true;
 }
 
-void Runner::Wait(const Command& command, LineNumber line) {
+void Runner::Wait(vcl::Millis ms, LineNumber line) {
   // The clock never goes back: a wait inside a box may already have passed this target.
-  const vcl::Millis target = backend_.Now() + command.ms;
+  const vcl::Millis target = backend_.Now() + ms;
   if (target > backend_.ClockEnd()) {
     return EndWith(Outcome::ClockEnded, std::to_string(line) + ": the clock would pass 9999-12-31");
   }
@@ -194,19 +194,24 @@ void Runner::Hold(const Command& command, LineNumber line) {
   // The machine woke late: the clock moves on and nothing fires; the next `wait` fires what is
   // overdue, each tick once, with the clock where it now stands.
   const vcl::Millis from = backend_.Now();
-  const vcl::Millis target = from + command.ms + command.late.value_or(0);
-  if (target > backend_.ClockEnd()) {
+  const vcl::Millis held = from + command.ms + command.late.value_or(0);
+  // The whole line's end, the wait that follows included, is checked before anything fires.
+  if (held + command.then.value_or(0) > backend_.ClockEnd()) {
     return EndWith(Outcome::ClockEnded, std::to_string(line) + ": the clock would pass 9999-12-31");
   }
-  if (command.late) {
+  if (command.late && command.ms > 0) {
     // `hold MS LATE`: the ticks due before the span's end fire on time, as in `wait MS-1`;
-    // from its last millisecond on the clock holds.
+    // from its last millisecond on the clock holds. A span of 0 fires nothing on time.
     FireUntil(from + command.ms - 1, line);
     if (Done()) {
       return;
     }
   }
-  backend_.TimerClock().AdvanceTo(std::max(target, backend_.Now()));
+  backend_.TimerClock().AdvanceTo(std::max(held, backend_.Now()));
+  if (command.then) {
+    // `hold MS LATE THEN`: then `wait THEN`, from where the clock stands.
+    Wait(*command.then, line);
+  }
 }
 
 void Runner::Raise(const Command& command, LineNumber line) {

@@ -74,7 +74,7 @@ class Runner {
   // script says it.
   bool Execute(const Command& command, LineNumber line);
   void OpenBox(const std::string& text);
-  void Wait(const Command& command, LineNumber line);
+  void Wait(vcl::Millis ms, LineNumber line);
   void Hold(const Command& command, LineNumber line);
   // Fires every tick due up to `target` (a wait's work), within the limit on timer events.
   void FireUntil(vcl::Millis target, LineNumber line);

@@ -191,13 +191,15 @@ class LineParser {
       return ParseHeader(args);
     }
     if (word == "wait" || word == "hold") {
-      // `hold MS LATE` is the recorder's late wake-up in one line (see Runner::Hold).
-      const std::size_t most = word == "hold" ? 2 : 1;
+      // `hold MS LATE` is the recorder's late wake-up in one line, `hold MS LATE THEN` the
+      // same with the wait after it (see Runner::Hold).
+      const std::size_t most = word == "hold" ? 3 : 1;
       if (args.empty() || args.size() > most) {
-        return Fail(word == "hold" ? "hold takes MS, or MS and LATE, in milliseconds"
+        return Fail(word == "hold" ? "hold takes MS, MS and LATE, or MS, LATE and THEN, in "
+                                     "milliseconds"
                                    : "wait takes one number of milliseconds");
       }
-      std::optional<std::int64_t> numbers[2];
+      std::optional<std::int64_t> numbers[3];
       for (std::size_t i = 0; i < args.size(); ++i) {
         numbers[i] = args[i].size() <= 15
                          ? vcl::DigitsValue(args[i], std::numeric_limits<std::int64_t>::max())
@@ -208,11 +210,16 @@ class LineParser {
       }
       command.kind = word == "wait" ? CommandKind::Wait : CommandKind::Hold;
       command.ms = *numbers[0];
-      if (args.size() == 2) {
+      if (args.size() >= 2) {
         command.late = *numbers[1];
       }
-      // A late wake-up moves the clock on; one of no time says nothing.
-      if (command.kind == CommandKind::Hold && command.ms == 0) {
+      if (args.size() == 3) {
+        command.then = *numbers[2];
+      }
+      // A late wake-up moves the clock on; one of no time says nothing. With its wait, a span
+      // of 0 says the late tick was due at once: `hold 0 LATE THEN` holds LATE.
+      const bool heldNothing = command.then ? command.ms + *command.late == 0 : command.ms == 0;
+      if (command.kind == CommandKind::Hold && heldNothing) {
         return Fail("hold takes at least 1 millisecond");
       }
     } else if (word == "click") {

@@ -32,6 +32,8 @@ struct Command {
   vcl::Millis ms = 0;  // wait, hold
   // hold MS LATE: the lateness of the tick due where the span MS ends.
   std::optional<vcl::Millis> late;
+  // hold MS LATE THEN: the wait that follows the late wake-up, in the same line.
+  std::optional<vcl::Millis> then;
 
   // As written: FORM (click, close, raise, set), CONTROL (click, set), PROP and VALUE (set).
   std::string form;

@@ -38,6 +38,8 @@ const char kUsage[] =
     "                               wake-up); the next wait fires what is overdue\n"
     "  hold MS LATE                 wait MS-1 milliseconds, then hold LATE+1: the tick due\n"
     "                               at MS came LATE milliseconds late\n"
+    "  hold MS LATE THEN            hold MS LATE, then wait THEN (MS 0: hold LATE, then\n"
+    "                               wait THEN)\n"
     "  click FORM.BUTTON            click a button of a shown window\n"
     "  close FORM                   the close box of a window; Form1 ends the program\n"
     "  ok                           close the open message box\n"

@@ -77,42 +77,52 @@ void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
   }
 }
 
-void DrawingHost::Uncovered(const QRect& dirty, std::vector<QRect>& parts) const {
-  covers_.clear();
-  bool acrossAll = true;  // every cover as wide as `dirty`: the road's columns
+const std::vector<QRect>& DrawingHost::Uncovered(const QRegion& region) const {
+  // The shown opaque ones that meet the region, found once for all its rectangles: the road
+  // holds a hundred drawn controls, most of them hidden.
+  opaque_.clear();
+  const QRect bounds = region.boundingRect();
   for (const DrawnControl* control : drawn_) {
-    if (control->Opaque()) {
-      if (const QRect cover = control->Area() & dirty; !cover.isEmpty()) {
+    const QRect area = control->Area();
+    if (!area.isEmpty() && area.intersects(bounds) && control->Opaque()) {
+      opaque_.push_back(area);
+    }
+  }
+  parts_.clear();
+  for (const QRect& dirty : region) {
+    covers_.clear();
+    bool acrossAll = true;  // every cover as wide as `dirty`: the road's columns
+    for (const QRect& area : opaque_) {
+      if (const QRect cover = area & dirty; !cover.isEmpty()) {
         acrossAll = acrossAll && cover.left() == dirty.left() && cover.right() == dirty.right();
         covers_.push_back(cover);
       }
     }
-  }
-  if (covers_.empty()) {
-    parts.push_back(dirty);
-    return;
-  }
-  if (!acrossAll) {
-    QRegion left(dirty);
-    for (const QRect& cover : covers_) {
-      left -= cover;
+    if (covers_.empty()) {
+      parts_.push_back(dirty);
+    } else if (!acrossAll) {
+      QRegion left(dirty);
+      for (const QRect& cover : covers_) {
+        left -= cover;
+      }
+      parts_.insert(parts_.end(), left.begin(), left.end());
+    } else {
+      // Bands of a column: the gaps between the covers, top to bottom.
+      std::sort(covers_.begin(), covers_.end(),
+                [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+      int top = dirty.top();
+      for (const QRect& cover : covers_) {
+        if (cover.top() > top) {
+          parts_.emplace_back(QPoint(dirty.left(), top), QPoint(dirty.right(), cover.top() - 1));
+        }
+        top = std::max(top, cover.bottom() + 1);
+      }
+      if (top <= dirty.bottom()) {
+        parts_.emplace_back(QPoint(dirty.left(), top), dirty.bottomRight());
+      }
     }
-    parts.insert(parts.end(), left.begin(), left.end());
-    return;
   }
-  // Bands of a column: the gaps between the covers, top to bottom.
-  std::sort(covers_.begin(), covers_.end(),
-            [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
-  int top = dirty.top();
-  for (const QRect& cover : covers_) {
-    if (cover.top() > top) {
-      parts.emplace_back(QPoint(dirty.left(), top), QPoint(dirty.right(), cover.top() - 1));
-    }
-    top = std::max(top, cover.bottom() + 1);
-  }
-  if (top <= dirty.bottom()) {
-    parts.emplace_back(QPoint(dirty.left(), top), dirty.bottomRight());
-  }
+  return parts_;
 }
 
 void PaintFocusRing(QPainter& painter, const QRect& control) {
@@ -344,11 +354,7 @@ void PanelWidget::paintEvent(QPaintEvent* event) {
   } else {
     // Only where no drawn panel will be painted over it: most of the road's repaint is its
     // edge panels and lane marks, which cover the road below them.
-    parts_.clear();
-    for (const QRect& dirty : event->region()) {
-      Uncovered(dirty, parts_);
-    }
-    for (const QRect& part : parts_) {
+    for (const QRect& part : Uncovered(event->region())) {
       PaintPanelPart(painter, *panel_, rect(), part);
     }
   }

@@ -46,13 +46,16 @@ class DrawingHost {
  protected:
   // Draws those of them that are shown and meet `region`.
   void PaintDrawn(QPainter& painter, const QRegion& region) const;
-  // Adds to `parts` the pieces of `dirty` that no shown opaque drawn control covers: where the
-  // host's own looks show once its drawn controls are painted over them.
-  void Uncovered(const QRect& dirty, std::vector<QRect>& parts) const;
+  // The pieces of `region` that no shown opaque drawn control covers: where the host's own
+  // looks show once its drawn controls are painted over them.
+  const std::vector<QRect>& Uncovered(const QRegion& region) const;
 
  private:
   std::vector<DrawnControl*> drawn_;
-  mutable std::vector<QRect> covers_;  // Uncovered's, kept for its storage
+  // Uncovered's, kept for their storage.
+  mutable std::vector<QRect> opaque_;
+  mutable std::vector<QRect> covers_;
+  mutable std::vector<QRect> parts_;
 };
 
 // A top-level window of the exact client size of its form.
@@ -116,7 +119,6 @@ class PanelWidget : public QWidget, public DrawingHost {
  private:
   TPanel* panel_;
   show::ShownChanges changes_;
-  std::vector<QRect> parts_;  // paintEvent's, kept for its storage
 };
 
 // The areas of hosts that a settling marks for repainting, joined where two make one

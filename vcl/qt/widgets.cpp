@@ -629,25 +629,110 @@ const QFont& DrawnLabel::Font() const {
   return *font_;
 }
 
+namespace {
+// One line of text at (0, 0), as QFontMetrics measures and QPainter draws plain text.
+QTextLayout& LayOutLine(QTextLayout& layout) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(kUnboundedLine);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  return layout;
+}
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+}  // namespace
+
+std::optional<DigitGlyphs> DigitGlyphs::Learn(const QFont& font) {
+  // Every ordered pair of digits, side by side: each digit before every other.
+  std::string pairs;
+  for (char first = '0'; first <= '9'; ++first) {
+    for (char second = '0'; second <= '9'; ++second) {
+      pairs += first;
+      pairs += second;
+    }
+  }
+  QTextLayout layout(ToQString(pairs), font);
+  const QList<QGlyphRun> runs = LayOutLine(layout).glyphRuns();
+  if (runs.size() != 1 || runs[0].glyphIndexes().size() != static_cast<qsizetype>(pairs.size())) {
+    return std::nullopt;
+  }
+  const QList<quint32> glyphs = runs[0].glyphIndexes();
+  const QList<QPointF> places = runs[0].positions();
+  const qreal lineAdvance = layout.lineAt(0).horizontalAdvance();
+  DigitGlyphs digits;
+  digits.font = runs[0].rawFont();
+  digits.origin = places[0];
+  std::array<bool, 10> seen{};
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const auto digit = static_cast<std::size_t>(pairs[i] - '0');
+    const qreal next = i + 1 < pairs.size() ? places[static_cast<qsizetype>(i + 1)].x()
+                                            : digits.origin.x() + lineAdvance;
+    const qreal advance = next - places[static_cast<qsizetype>(i)].x();
+    if (places[static_cast<qsizetype>(i)].y() != digits.origin.y()) {
+      return std::nullopt;
+    }
+    if (!seen[digit]) {
+      seen[digit] = true;
+      digits.glyphs[digit] = glyphs[static_cast<qsizetype>(i)];
+      digits.advances[digit] = advance;
+    } else if (digits.glyphs[digit] != glyphs[static_cast<qsizetype>(i)] ||
+               digits.advances[digit] != advance) {
+      return std::nullopt;
+    }
+  }
+  return digits;
+}
+
+QGlyphRun DigitGlyphs::Run(const std::string& digits, qreal& advance) const {
+  QList<quint32> indexes;
+  QList<QPointF> places;
+  indexes.reserve(static_cast<qsizetype>(digits.size()));
+  places.reserve(static_cast<qsizetype>(digits.size()));
+  QPointF pen = origin;
+  for (const char c : digits) {
+    const auto digit = static_cast<std::size_t>(c - '0');
+    indexes.push_back(glyphs[digit]);
+    places.push_back(pen);
+    pen.rx() += advances[digit];
+  }
+  advance = pen.x() - origin.x();
+  QGlyphRun run;
+  run.setRawFont(font);
+  run.setGlyphIndexes(indexes);
+  run.setPositions(places);
+  return run;
+}
+
 const DrawnLabel::Shaped* DrawnLabel::ShapedCaption() const {
   const std::string& caption = label_->Caption;
   if (BreaksTheLine(caption)) {
     return nullptr;
   }
+  if (!shaped_ && AllDigits(caption)) {
+    // The distance is new every 100 ms: put together from the digits' glyphs, it costs a
+    // tenth of shaping it (perf, the race window at pace: shaping was 40 of the game's 761
+    // samples).
+    if (!digits_) {
+      digits_ = DigitGlyphs::Learn(Font());
+    }
+    if (*digits_) {
+      Shaped& shaped = shaped_.emplace();
+      qreal advance = 0;
+      shaped.runs.push_back((*digits_)->Run(caption, advance));
+      shaped.advance = qRound(advance);
+    }
+  }
   if (!shaped_) {
-    // One line, as wide as the text: laid out as QFontMetrics measures and QPainter draws
-    // plain text.
     QTextLayout layout(caption.empty() ? QStringLiteral(" ") : ToQString(caption), Font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(kUnboundedLine);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
+    LayOutLine(layout);
     Shaped& shaped = shaped_.emplace();
-    shaped.advance = qRound(line.horizontalAdvance());
+    shaped.advance = qRound(layout.lineAt(0).horizontalAdvance());
     if (!caption.empty()) {
       shaped.runs = layout.glyphRuns();
     }
@@ -659,6 +744,7 @@ bool DrawnLabel::Reshapes(Shows shows) const {
   if (shows == Shows::Font) {
     font_.reset();
     metrics_.reset();
+    digits_.reset();
   }
   if (shows == Shows::Text || shows == Shows::Fit || shows == Shows::Font) {
     measured_.reset();

@@ -12,8 +12,10 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QRegion>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -251,6 +253,21 @@ class DrawnPanel final : public DrawnControl {
   mutable QPixmap look_;
 };
 
+// The glyphs of "0" to "9" in one font and how far each advances the pen, as Qt's shaping
+// lays them out.
+struct DigitGlyphs {
+  QRawFont font;
+  std::array<quint32, 10> glyphs{};
+  std::array<qreal, 10> advances{};
+  QPointF origin;  // the first glyph's place in a line at (0, 0)
+
+  // Learnt from one line holding every pair of digits side by side; none if a digit's glyph
+  // or advance changes with its neighbour (kerning, ligatures, another font for some).
+  static std::optional<DigitGlyphs> Learn(const QFont& font);
+  // The glyphs of `digits` (nothing else) on one line at (0, 0), and their advance.
+  QGlyphRun Run(const std::string& digits, qreal& advance) const;
+};
+
 // Only its text, straight on what lies below; with AutoSize it is exactly as big as the text.
 // The text is measured when first needed: a label never shown loads no font.
 class DrawnLabel final : public DrawnControl {
@@ -279,6 +296,10 @@ class DrawnLabel final : public DrawnControl {
   const Shaped* ShapedCaption() const;
 
   TLabel* label_;
+  // The digits' glyphs in the label's font, once they are known to stand side by side
+  // unchanged by their neighbours: a caption of digits is then put together from them, not
+  // shaped (none when they do not, or not yet asked for).
+  mutable std::optional<std::optional<DigitGlyphs>> digits_;
   mutable std::optional<QSize> measured_;  // the text's size, with AutoSize
   mutable std::optional<QFont> font_;
   mutable std::optional<QFontMetrics> metrics_;

@@ -610,7 +610,7 @@ QRect DrawnLabel::Bounds() const {
     // The caption is shaped once, to be measured and then drawn: the distance label, new
     // every 100 ms, was shaped twice (its advance, then its layout to draw), and the shaping
     // was 40 % of what the race window's repaints cost the game.
-    const Shaped* shaped = ShapedCaption();
+    const ShapedText* shaped = ShapedCaption();
     const std::string& caption = label.Caption;
     // An empty caption is measured as one space, so the label keeps a line's height.
     const int advance = shaped != nullptr
@@ -669,20 +669,18 @@ std::optional<DigitGlyphs> DigitGlyphs::Learn(const QFont& font) {
   digits.font = runs[0].rawFont();
   digits.origin = places[0];
   std::array<bool, 10> seen{};
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const auto digit = static_cast<std::size_t>(pairs[i] - '0');
-    const qreal next = i + 1 < pairs.size() ? places[static_cast<qsizetype>(i + 1)].x()
-                                            : digits.origin.x() + lineAdvance;
-    const qreal advance = next - places[static_cast<qsizetype>(i)].x();
-    if (places[static_cast<qsizetype>(i)].y() != digits.origin.y()) {
+  for (qsizetype i = 0; i < places.size(); ++i) {
+    const auto digit = static_cast<std::size_t>(pairs[static_cast<std::size_t>(i)] - '0');
+    const qreal next = i + 1 < places.size() ? places[i + 1].x() : digits.origin.x() + lineAdvance;
+    const qreal advance = next - places[i].x();
+    if (places[i].y() != digits.origin.y()) {
       return std::nullopt;
     }
     if (!seen[digit]) {
       seen[digit] = true;
-      digits.glyphs[digit] = glyphs[static_cast<qsizetype>(i)];
+      digits.glyphs[digit] = glyphs[i];
       digits.advances[digit] = advance;
-    } else if (digits.glyphs[digit] != glyphs[static_cast<qsizetype>(i)] ||
-               digits.advances[digit] != advance) {
+    } else if (digits.glyphs[digit] != glyphs[i] || digits.advances[digit] != advance) {
       return std::nullopt;
     }
   }
@@ -709,7 +707,7 @@ QGlyphRun DigitGlyphs::Run(const std::string& digits, qreal& advance) const {
   return run;
 }
 
-const DrawnLabel::Shaped* DrawnLabel::ShapedCaption() const {
+const ShapedText* DrawnLabel::ShapedCaption() const {
   const std::string& caption = label_->Caption;
   if (BreaksTheLine(caption)) {
     return nullptr;
@@ -722,7 +720,7 @@ const DrawnLabel::Shaped* DrawnLabel::ShapedCaption() const {
       digits_ = DigitGlyphs::Learn(Font());
     }
     if (*digits_) {
-      Shaped& shaped = shaped_.emplace();
+      ShapedText& shaped = shaped_.emplace();
       qreal advance = 0;
       shaped.runs.push_back((*digits_)->Run(caption, advance));
       shaped.advance = qRound(advance);
@@ -731,7 +729,7 @@ const DrawnLabel::Shaped* DrawnLabel::ShapedCaption() const {
   if (!shaped_) {
     QTextLayout layout(caption.empty() ? QStringLiteral(" ") : ToQString(caption), Font());
     LayOutLine(layout);
-    Shaped& shaped = shaped_.emplace();
+    ShapedText& shaped = shaped_.emplace();
     shaped.advance = qRound(layout.lineAt(0).horizontalAdvance());
     if (!caption.empty()) {
       shaped.runs = layout.glyphRuns();
@@ -760,7 +758,7 @@ void DrawnLabel::Paint(QPainter& painter) const {
   }
   painter.setFont(Font());
   painter.setPen(QtColor(label_->Font.Color));
-  const Shaped* shaped = ShapedCaption();
+  const ShapedText* shaped = ShapedCaption();
   if (shaped == nullptr) {
     painter.drawText(QRect(QPoint(0, 0), Area().size()),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(label_->Caption));

@@ -253,6 +253,12 @@ class DrawnPanel final : public DrawnControl {
   mutable QPixmap look_;
 };
 
+// A line of text shaped: its advance and its glyphs.
+struct ShapedText {
+  int advance = 0;
+  QList<QGlyphRun> runs;
+};
+
 // The glyphs of "0" to "9" in one font and how far each advances the pen, as Qt's shaping
 // lays them out.
 struct DigitGlyphs {
@@ -289,11 +295,7 @@ class DrawnLabel final : public DrawnControl {
   const QFont& Font() const;
   // The caption shaped once, for both its advance and its drawing; none for a caption with
   // whitespace that would break the line, which is drawn as Qt lays out text on one line.
-  struct Shaped {
-    int advance = 0;
-    QList<QGlyphRun> runs;
-  };
-  const Shaped* ShapedCaption() const;
+  const ShapedText* ShapedCaption() const;
 
   TLabel* label_;
   // The digits' glyphs in the label's font, once they are known to stand side by side
@@ -303,7 +305,7 @@ class DrawnLabel final : public DrawnControl {
   mutable std::optional<QSize> measured_;  // the text's size, with AutoSize
   mutable std::optional<QFont> font_;
   mutable std::optional<QFontMetrics> metrics_;
-  mutable std::optional<Shaped> shaped_;  // the caption, shaped
+  mutable std::optional<ShapedText> shaped_;  // the caption, shaped
 };
 
 class ButtonWidget : public QPushButton {

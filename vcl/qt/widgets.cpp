@@ -14,8 +14,6 @@
 #include <QStylePainter>
 #include <QTextLayout>
 #include <QWindow>
-#include <algorithm>
-#include <utility>
 
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
@@ -58,7 +56,8 @@ void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
     if (!area.isEmpty() && region.intersects(area)) {
       // Clipped to its area, as a widget of its own would be; every kind sets its own pen
       // and font. One that paints only its area does without: the repaint's own clip will
-      // do, and Qt's clip arithmetic for each of the road's panels is saved.
+      // do, and Qt's clip arithmetic for each of the road's panels is saved (perf over 40 s
+      // at pace: setClipRect 47 of the game's 800 samples before, 12 of 678 now).
       if (control->Clipped()) {
         painter.setClipRect(area);
         clipped = true;
@@ -75,54 +74,6 @@ void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
   if (clipped) {
     painter.setClipping(false);
   }
-}
-
-const std::vector<QRect>& DrawingHost::Uncovered(const QRegion& region) const {
-  // The shown opaque ones that meet the region, found once for all its rectangles: the road
-  // holds a hundred drawn controls, most of them hidden.
-  opaque_.clear();
-  const QRect bounds = region.boundingRect();
-  for (const DrawnControl* control : drawn_) {
-    const QRect area = control->Area();
-    if (!area.isEmpty() && area.intersects(bounds) && control->Opaque()) {
-      opaque_.push_back(area);
-    }
-  }
-  parts_.clear();
-  for (const QRect& dirty : region) {
-    covers_.clear();
-    bool acrossAll = true;  // every cover as wide as `dirty`: the road's columns
-    for (const QRect& area : opaque_) {
-      if (const QRect cover = area & dirty; !cover.isEmpty()) {
-        acrossAll = acrossAll && cover.left() == dirty.left() && cover.right() == dirty.right();
-        covers_.push_back(cover);
-      }
-    }
-    if (covers_.empty()) {
-      parts_.push_back(dirty);
-    } else if (!acrossAll) {
-      QRegion left(dirty);
-      for (const QRect& cover : covers_) {
-        left -= cover;
-      }
-      parts_.insert(parts_.end(), left.begin(), left.end());
-    } else {
-      // Bands of a column: the gaps between the covers, top to bottom.
-      std::sort(covers_.begin(), covers_.end(),
-                [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
-      int top = dirty.top();
-      for (const QRect& cover : covers_) {
-        if (cover.top() > top) {
-          parts_.emplace_back(QPoint(dirty.left(), top), QPoint(dirty.right(), cover.top() - 1));
-        }
-        top = std::max(top, cover.bottom() + 1);
-      }
-      if (top <= dirty.bottom()) {
-        parts_.emplace_back(QPoint(dirty.left(), top), dirty.bottomRight());
-      }
-    }
-  }
-  return parts_;
 }
 
 void PaintFocusRing(QPainter& painter, const QRect& control) {
@@ -176,34 +127,18 @@ void RingWhenFocused(QAbstractButton& button) {
   button.installEventFilter(new FocusRingOver(&button));
 }
 
-void PaintPanelPart(QPainter& painter, const TPanel& panel, const QRect& area, const QRect& part) {
-  const QRect in = part & area;
-  if (in.isEmpty()) {
-    return;
-  }
-  painter.fillRect(in, QtColor(panel.ShownColor()));
-  const QColor light = QtRgb(show::kBevelLight);
-  const QColor shadow = QtRgb(show::kBevelShadow);
+void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
   const int x = area.x();
   const int y = area.y();
   const int w = area.width();
   const int h = area.height();
-  // The raised bevel, in the order it is drawn: the shadow lies over the light at the corners.
-  const std::pair<QRect, const QColor&> bevel[] = {
-      {{x, y, w - 1, 1}, light},
-      {{x, y, 1, h - 1}, light},
-      {{x + w - 1, y, 1, h}, shadow},
-      {{x, y + h - 1, w, 1}, shadow},
-  };
-  for (const auto& [line, colour] : bevel) {
-    if (const QRect piece = line & in; !piece.isEmpty()) {
-      painter.fillRect(piece, colour);
-    }
-  }
-}
-
-void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
-  PaintPanelPart(painter, panel, area, area);
+  painter.fillRect(area, QtColor(panel.ShownColor()));
+  const QColor light = QtRgb(show::kBevelLight);
+  const QColor shadow = QtRgb(show::kBevelShadow);
+  painter.fillRect(x, y, w - 1, 1, light);
+  painter.fillRect(x, y, 1, h - 1, light);
+  painter.fillRect(x + w - 1, y, 1, h, shadow);
+  painter.fillRect(x, y + h - 1, w, 1, shadow);
   const std::string& caption = panel.Caption;
   if (!caption.empty()) {
     painter.setFont(QtFont(panel.Font));
@@ -349,15 +284,7 @@ void PanelWidget::paintEvent(QPaintEvent* event) {
     return;
   }
   QPainter painter(this);
-  if (!panel_->Caption.get().empty()) {
-    PaintPanel(painter, *panel_, rect());
-  } else {
-    // Only where no drawn panel will be painted over it: most of the road's repaint is its
-    // edge panels and lane marks, which cover the road below them.
-    for (const QRect& part : Uncovered(event->region())) {
-      PaintPanelPart(painter, *panel_, rect(), part);
-    }
-  }
+  PaintPanel(painter, *panel_, rect());
   PaintDrawn(painter, event->region());
 }
 
@@ -607,9 +534,10 @@ QRect DrawnLabel::Bounds() const {
     if (!metrics_) {
       metrics_.emplace(Font());
     }
-    // The caption is shaped once, to be measured and then drawn: the distance label, new
-    // every 100 ms, was shaped twice (its advance, then its layout to draw), and the shaping
-    // was 40 % of what the race window's repaints cost the game.
+    // The caption is shaped once, to be measured and then drawn (a caption of digits not at
+    // all, see ShapedCaption): the distance label, new every 100 ms, was shaped twice. perf
+    // over 40 s at pace, quiet cores: measuring and drawing it took 83 of the game's 800
+    // samples before, 16 of 678 now.
     const ShapedText* shaped = ShapedCaption();
     const std::string& caption = label.Caption;
     // An empty caption is measured as one space, so the label keeps a line's height.
@@ -714,8 +642,8 @@ const ShapedText* DrawnLabel::ShapedCaption() const {
   }
   if (!shaped_ && AllDigits(caption)) {
     // The distance is new every 100 ms: put together from the digits' glyphs, it costs a
-    // tenth of shaping it (perf, the race window at pace: shaping was 40 of the game's 761
-    // samples).
+    // tenth of shaping it (perf over 40 s at pace: shaping it was 40 of the game's 761
+    // samples, putting it together 4 of 678).
     if (!digits_) {
       digits_ = DigitGlyphs::Learn(Font());
     }

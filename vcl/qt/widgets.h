@@ -48,16 +48,9 @@ class DrawingHost {
  protected:
   // Draws those of them that are shown and meet `region`.
   void PaintDrawn(QPainter& painter, const QRegion& region) const;
-  // The pieces of `region` that no shown opaque drawn control covers: where the host's own
-  // looks show once its drawn controls are painted over them.
-  const std::vector<QRect>& Uncovered(const QRegion& region) const;
 
  private:
   std::vector<DrawnControl*> drawn_;
-  // Uncovered's, kept for their storage.
-  mutable std::vector<QRect> opaque_;
-  mutable std::vector<QRect> covers_;
-  mutable std::vector<QRect> parts_;
 };
 
 // A top-level window of the exact client size of its form.
@@ -195,8 +188,6 @@ class DrawnControl : public WidgetPeerBase {
   QRect Area() const { return area_; }
   // Paints the control in Area(); the painter is clipped to it.
   virtual void Paint(QPainter& painter) const = 0;
-  // Whether Paint sets every pixel of Area(), whatever lies below, and none beyond it.
-  virtual bool Opaque() const { return false; }
   // Whether it is painted clipped to Area(); one that paints only there need not be.
   virtual bool Clipped() const { return true; }
 
@@ -236,7 +227,6 @@ class DrawnPanel final : public DrawnControl {
   DrawnPanel(TPanel& panel, QWidget& host) : DrawnControl(panel, host), panel_(&panel) { Follow(); }
   void ContainerColorChanged() override;
   void Paint(QPainter& painter) const override;
-  bool Opaque() const override { return panel_ != nullptr; }
   bool Clipped() const override;
   void Detach() override {
     DrawnControl::Detach();
@@ -350,8 +340,5 @@ void RingWhenFocused(QAbstractButton& button);
 
 // A panel's looks in `area`: its colour, the raised bevel, the caption centred.
 void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area);
-// The pixels of a panel without a caption, its looks in `area`, that lie in `part`: the same
-// pixels PaintPanel sets there.
-void PaintPanelPart(QPainter& painter, const TPanel& panel, const QRect& area, const QRect& part);
 
 }  // namespace vcl::qt

@@ -655,7 +655,7 @@ def main():
     for name in names:
         beside = [other for other in names if other != name]
         print(f"\npace, {variant_title(name, args)}: {args.runs} runs of {args.seconds:.0f} s"
-              f"{f' (beside the {variant_title(beside[0], args)}, same runs)' if beside else ''}"
+              f"{f' (beside {beside_title(beside[0], args)}, same runs)' if beside else ''}"
               f"; percentiles over every tick of every run, max the worst tick seen, CPU the "
               f"median of the runs (centre star: ticks at 50 ms from the first 50 ms tick of "
               f"the lane marks on; steered: every tick)")
@@ -675,6 +675,10 @@ def main():
         title = (f"this build ({args.build}) against the base ({args.against}), recorder "
                  f"{args.recorder}" if args.against else "the recorder's cost")
         print_side_by_side(game_runs, steered_runs, names, title)
+
+
+def beside_title(name, args):
+    return variant_title(name, args) if args.against else f"the recorder {name}"
 
 
 def variant_title(name, args):

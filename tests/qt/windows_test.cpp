@@ -480,7 +480,8 @@ TEST_F(QtGame, ALabelShowsItsCaptionAsQtDrawsPlainText) {
 }
 
 // What a repaint of only the changed areas leaves on the screen is what painting the whole
-// window anew gives: the road's own looks are painted only between the drawn panels over it.
+// window anew gives: the road's panels are painted without a clip of their own, the distance
+// from the glyphs it keeps.
 TEST_F(QtGame, RepaintingWhatChangedLeavesThePixelsOfAWholeRepaint) {
   PlayGame([] {
     Click(*Form1->Button1);

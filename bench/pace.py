@@ -21,7 +21,10 @@ The game records as shipped, each copy into a games folder of its own in the wor
 the recorder's cost, on against off.
 
     bench/pace.py --build build-release [--seconds 180] [--runs 3] [--startups 9]
-                  [--recorder on|off|both]
+                  [--recorder on|off|both] [--against BASE_BUILD]
+
+--against runs a second build's game (the base) the same way beside this one's, in the same
+runs beside the same anchors, and prints a table for each and one of this build against it.
 
 A build without bench/veltora-paced (one from before the probe left the game) is measured
 through its app/veltora, which then carries the probe itself.
@@ -557,6 +560,16 @@ def startup_run(argv, env, log_path, frame_pattern):
 RECORDER_VARIANTS = {"on": [], "off": ["--no-recorder"]}
 
 
+def game_program_of(build, recorder):
+    """The measuring build's game, or a build's app/veltora from before the probe left it."""
+    program = f"{build}/bench/veltora-paced"
+    if not os.path.exists(program):
+        if recorder != "on":
+            sys.exit(f"{program} is missing: only the measuring build plays unrecorded")
+        program = f"{build}/app/veltora"
+    return program
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build-release", help="a Release build folder")
@@ -568,19 +581,29 @@ def main():
     parser.add_argument("--recorder", choices=("on", "off", "both"), default="on",
                         help="the game recording as shipped (on), unrecorded (off), or both "
                              "side by side in the same run, one table each")
+    parser.add_argument("--against", metavar="BUILD",
+                        help="a second Release build (the base) whose game runs beside this "
+                             "one's in the same runs, beside the same anchors: a table each "
+                             "and one of this build against the base")
     parser.add_argument("--keep", help="keep the logs (and the recordings) in this folder")
     args = parser.parse_args()
+    if args.against and args.recorder == "both":
+        sys.exit("--against compares two builds with the recorder as --recorder says: "
+                 "not with both")
     for tool in ("Xvfb", "openbox", "xdotool", "xprop"):
         if shutil.which(tool) is None:
             sys.exit(f"{tool} is missing (scripts/debian-packages.txt lists its package)")
     build = os.path.abspath(args.build)
-    game_program = f"{build}/bench/veltora-paced"
-    if not os.path.exists(game_program):
-        if args.recorder != "on":
-            sys.exit(f"{game_program} is missing: only the measuring build plays unrecorded")
-        game_program = f"{build}/app/veltora"
-    names = ("on", "off") if args.recorder == "both" else (args.recorder,)
-    programs = {name: [game_program, *RECORDER_VARIANTS[name]] for name in names}
+    game_program = game_program_of(build, args.recorder)
+    if args.against:
+        # Named by what they are; the recorder as --recorder says for both.
+        names = ("this", "base")
+        programs = {"this": [game_program, *RECORDER_VARIANTS[args.recorder]],
+                    "base": [game_program_of(os.path.abspath(args.against), args.recorder),
+                             *RECORDER_VARIANTS[args.recorder]]}
+    else:
+        names = ("on", "off") if args.recorder == "both" else (args.recorder,)
+        programs = {name: [game_program, *RECORDER_VARIANTS[name]] for name in names}
     clicks = steering(args.steer)
     workdir = args.keep or tempfile.mkdtemp(prefix="veltora-pace-")
     os.makedirs(workdir, exist_ok=True)
@@ -597,7 +620,7 @@ def main():
             game, steered = results[name]
             game_runs[name].append(game)
             steered_runs[name].append(steered)
-            print(f"run {index + 1}, recorder {name}: {game['count']} ticks at 50 ms over "
+            print(f"run {index + 1}, {variant_title(name, args)}: {game['count']} ticks at 50 ms over "
                   f"{game['paceSeconds']:.0f} s, late p50 {percentile(game['late'], 50):.3f} ms,"
                   f" CPU {game['cpu']:.2f} % + X {game['xcpu']:.2f} % (board "
                   f"{board['cpu']:.2f} % + X {board['xcpu']:.2f} %); steered: "
@@ -631,8 +654,8 @@ def main():
     peak = {k: statistics.median(v) / 2**20 for k, v in memory.items()}
     for name in names:
         beside = [other for other in names if other != name]
-        print(f"\npace, recorder {name}: {args.runs} runs of {args.seconds:.0f} s"
-              f"{f' (beside the recorder {beside[0]}, same runs)' if beside else ''}"
+        print(f"\npace, {variant_title(name, args)}: {args.runs} runs of {args.seconds:.0f} s"
+              f"{f' (beside {beside_title(beside[0], args)}, same runs)' if beside else ''}"
               f"; percentiles over every tick of every run, max the worst tick seen, CPU the "
               f"median of the runs (centre star: ticks at 50 ms from the first 50 ms tick of "
               f"the lane marks on; steered: every tick)")
@@ -649,19 +672,35 @@ def main():
         print(f"| peak memory at the title, Xvfb (MiB) | {peak[name]:.1f} | | "
               f"{peak['title']:.1f} | {peak[name] / peak['title']:.2f} | |")
     if len(names) > 1 and board_runs:
-        print_recorder_cost(game_runs, steered_runs)
+        title = (f"this build ({args.build}) against the base ({args.against}), recorder "
+                 f"{args.recorder}" if args.against else "the recorder's cost")
+        print_side_by_side(game_runs, steered_runs, names, title)
 
 
-def print_recorder_cost(game_runs, steered_runs):
-    """The recorder's cost: the figures with it on against those with it off, same runs."""
+def beside_title(name, args):
+    return variant_title(name, args) if args.against else f"the recorder {name}"
+
+
+def variant_title(name, args):
+    if args.against:
+        return f"{'this build' if name == 'this' else 'the base'}, recorder {args.recorder}"
+    return f"recorder {name}"
+
+
+def print_side_by_side(game_runs, steered_runs, names, title):
+    """Two variants of the same runs, the first's figures against the second's: the recorder
+    on against off, or this build against the base."""
+    first, second = names
+
     def pooled(runs, key):
         return [value for run in runs for value in run[key]]
 
     def cpu(runs):
         return statistics.median(run["cpu"] + run["xcpu"] for run in runs)
 
-    print("\nthe recorder's cost, same runs: on / off (ratio)")
-    print("| figure | centre star, on / off | ratio | steered, on / off | ratio |")
+    print(f"\n{title}, same runs: {first} / {second} (ratio)")
+    print(f"| figure | centre star, {first} / {second} | ratio | steered, {first} / {second} | "
+          f"ratio |")
     print("|---|---|---|---|---|")
     rows = [(f"tick lateness {'max' if p == 'max' else f'p{p}'} (ms)",
              lambda runs, p=p: max(pooled(runs, "late"), default=float("nan")) if p == "max"
@@ -672,13 +711,24 @@ def print_recorder_cost(game_runs, steered_runs):
     for label, figure in rows:
         cells = []
         for runs in (game_runs, steered_runs):
-            on, off = figure(runs["on"]), figure(runs["off"])
-            cells.append(f"{on:.3f} / {off:.3f} | {on / off if off else float('nan'):.2f}")
+            one, other = figure(runs[first]), figure(runs[second])
+            cells.append(f"{one:.3f} / {other:.3f} | "
+                         f"{one / other if other else float('nan'):.2f}")
         print(f"| {label} | {' | '.join(cells)} |")
     # How far the runs differ among themselves: the noise a difference is judged against.
     cells = [" / ".join(", ".join(f"{percentile(run['late'], 99):.3f}" for run in runs[name])
-                        for name in ("on", "off")) for runs in (game_runs, steered_runs)]
-    print(f"| tick lateness p99 of each run, on / off (ms) | {cells[0]} | | {cells[1]} | |")
+                        for name in names) for runs in (game_runs, steered_runs)]
+    print(f"| tick lateness p99 of each run, {first} / {second} (ms) | {cells[0]} | | "
+          f"{cells[1]} | |")
+    # Each run's CPU, program + X server, and the two side by side in that run.
+    cells = []
+    for runs in (game_runs, steered_runs):
+        pairs = [(a["cpu"] + a["xcpu"], b["cpu"] + b["xcpu"])
+                 for a, b in zip(runs[first], runs[second])]
+        cells.append(", ".join(f"{a:.2f} / {b:.2f}" for a, b in pairs) + " | " +
+                     ", ".join(f"{a / b if b else float('nan'):.2f}" for a, b in pairs))
+    print(f"| CPU, program + its X server, each run, {first} / {second} (% of a core) | "
+          f"{cells[0]} | {cells[1]} |")
 
 
 def print_pace(game_runs, steered_runs, board_runs):

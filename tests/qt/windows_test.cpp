@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
@@ -15,6 +16,8 @@
 #include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -439,6 +442,91 @@ TEST_F(QtGame, ALabelIsAsWideAsItsTextAdvancesInItsFont) {
             << label->Name << " \"" << caption << "\"";
         EXPECT_EQ(place.height(), metrics.height()) << label->Name << " \"" << caption << "\"";
       }
+    }
+  });
+}
+
+void SetVisible(std::initializer_list<TControl*> controls, bool visible) {
+  for (TControl* control : controls) {
+    control->Visible = visible;
+  }
+}
+
+// A label shows exactly what Qt's own plain text drawing puts on what lies below it, though
+// it draws its caption from glyphs it keeps.
+TEST_F(QtGame, ALabelShowsItsCaptionAsQtDrawsPlainText) {
+  PlayGame([] {
+    Click(*Form1->Button1);
+    // Alone on its bar, where nothing lies over it.
+    SetVisible({frmMain->Button1, frmMain->Button2, frmMain->btnstart, frmMain->point1}, false);
+    TLabel& label = *frmMain->lblmetru;
+    label.Left = 2;
+    for (const std::string& caption : kCaptions) {
+      label.Caption = caption;
+      const QRect place = PlaceInWindow(label);
+      const QImage shown = Shot(*frmMain).copy(place).convertToFormat(QImage::Format_RGB32);
+      label.Visible = false;
+      QImage expected = Shot(*frmMain).copy(place).convertToFormat(QImage::Format_RGB32);
+      label.Visible = true;
+      QPainter painter(&expected);
+      painter.setFont(qt::QtFont(label.Font));
+      painter.setPen(qt::QtColor(label.Font.Color));
+      painter.drawText(QRect(QPoint(0, 0), place.size()),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, qt::ToQString(caption));
+      painter.end();
+      EXPECT_EQ(shown, expected) << "\"" << caption << "\"";
+    }
+  });
+}
+
+// What a repaint of only the changed areas leaves on the screen is what painting the whole
+// window anew gives: the road's panels are painted without a clip of their own, the distance
+// from the glyphs it keeps.
+TEST_F(QtGame, RepaintingWhatChangedLeavesThePixelsOfAWholeRepaint) {
+  PlayGame([] {
+    Click(*Form1->Button1);
+    QWidget* race = WidgetOf(*frmMain);
+    const struct {
+      const char* what;
+      std::function<void()> change;
+    } steps[] = {
+        {"lane marks shown",
+         [] {
+           SetVisible({frmMain->Prain1, frmMain->Prain3}, true);
+         }},
+        {"the next group of them",
+         [] {
+           SetVisible({frmMain->Prain1, frmMain->Prain3}, false);
+           SetVisible({frmMain->Prain11, frmMain->Prain22, frmMain->Prain33}, true);
+         }},
+        {"the edges swap colours",
+         [] {
+           for (TPanel* edge : frmMain->EdgePanels()) {
+             edge->Color = edge->Color == clLime ? clAqua : clLime;
+           }
+         }},
+        {"an obstacle shows", [] { frmMain->teki1->Visible = true; }},
+        {"and moves down onto a lane mark",
+         [] {
+           frmMain->teki1->Top = frmMain->teki1->Top + 30;
+           frmMain->teki1->Left = frmMain->Prain22->Left - 20;
+         }},
+        {"a star over a lane mark that goes",
+         [] {
+           frmMain->hosi3->Visible = true;
+           frmMain->Prain33->Visible = false;
+         }},
+        {"an edge goes, the road shows", [] { frmMain->hasi5->Visible = false; }},
+        {"the distance grows", [] { frmMain->lblmetru->Caption = "1234"; }},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.what);
+      {
+        const qt::RepaintBatch batch(backend->Repaints());
+        step.change();
+      }
+      const QImage shown = Shot(*frmMain).convertToFormat(QImage::Format_RGB32);
+      EXPECT_EQ(shown, race->grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
   });
 }

@@ -5,14 +5,17 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QList>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QRegion>
-#include <QStaticText>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -185,6 +188,8 @@ class DrawnControl : public WidgetPeerBase {
   QRect Area() const { return area_; }
   // Paints the control in Area(); the painter is clipped to it.
   virtual void Paint(QPainter& painter) const = 0;
+  // Whether it is painted clipped to Area(); one that paints only there need not be.
+  virtual bool Clipped() const { return true; }
 
  protected:
   // Where the control is when shown, in the host's coordinates.
@@ -222,6 +227,7 @@ class DrawnPanel final : public DrawnControl {
   DrawnPanel(TPanel& panel, QWidget& host) : DrawnControl(panel, host), panel_(&panel) { Follow(); }
   void ContainerColorChanged() override;
   void Paint(QPainter& painter) const override;
+  bool Clipped() const override;
   void Detach() override {
     DrawnControl::Detach();
     panel_ = nullptr;
@@ -235,6 +241,27 @@ class DrawnPanel final : public DrawnControl {
   // Its looks, drawn once or shared through Qt's pixmap cache with the panels that look
   // alike; none until painted, and after a change to them.
   mutable QPixmap look_;
+};
+
+// A line of text shaped: its advance and its glyphs.
+struct ShapedText {
+  int advance = 0;
+  QList<QGlyphRun> runs;
+};
+
+// The glyphs of "0" to "9" in one font and how far each advances the pen, as Qt's shaping
+// lays them out.
+struct DigitGlyphs {
+  QRawFont font;
+  std::array<quint32, 10> glyphs{};
+  std::array<qreal, 10> advances{};
+  QPointF origin;  // the first glyph's place in a line at (0, 0)
+
+  // Learnt from one line holding every pair of digits side by side; none if a digit's glyph
+  // or advance changes with its neighbour (kerning, ligatures, another font for some).
+  static std::optional<DigitGlyphs> Learn(const QFont& font);
+  // The glyphs of `digits` (nothing else) on one line at (0, 0), and their advance.
+  QGlyphRun Run(const std::string& digits, qreal& advance) const;
 };
 
 // Only its text, straight on what lies below; with AutoSize it is exactly as big as the text.
@@ -256,12 +283,19 @@ class DrawnLabel final : public DrawnControl {
   // The label's font, made once: the distance label is measured and drawn anew every 100 ms,
   // and resolving the font each time was a third of that work.
   const QFont& Font() const;
+  // The caption shaped once, for both its advance and its drawing; none for a caption with
+  // whitespace that would break the line, which is drawn as Qt lays out text on one line.
+  const ShapedText* ShapedCaption() const;
 
   TLabel* label_;
+  // The digits' glyphs in the label's font, once they are known to stand side by side
+  // unchanged by their neighbours: a caption of digits is then put together from them, not
+  // shaped (none when they do not, or not yet asked for).
+  mutable std::optional<std::optional<DigitGlyphs>> digits_;
   mutable std::optional<QSize> measured_;  // the text's size, with AutoSize
   mutable std::optional<QFont> font_;
   mutable std::optional<QFontMetrics> metrics_;
-  mutable std::optional<QStaticText> text_;  // the caption, laid out
+  mutable std::optional<ShapedText> shaped_;  // the caption, shaped
 };
 
 class ButtonWidget : public QPushButton {

@@ -38,20 +38,20 @@ status=0
 
 step "started again, B on the title"
 start_game
-xdotool windowactivate --sync "$title" key b
+key_on "$title" b
 list=$(window_named "記録一覧") || fail "B did not open 記録一覧"
 # What the list was made from: the first game's three runs (this session's has none yet).
 listed=$(grep -c '^R ' "$XDG_DATA_HOME/veltora/games.index")
 [ "$listed" -eq 3 ] || fail "the list was made from $listed runs"
 step "Return on the list: a watcher"
-xdotool windowactivate --sync "$list" key Return
+key_on "$list" Return
 watched=$(window_named "Form1（再生中）") || fail "no watcher showed the title window"
 watcher=$(xdotool getwindowpid "$watched")
 [ "$watcher" != "$pid" ] || fail "the watcher is the game itself"
 # Watching is never recorded: the first game and this session's, no third.
 [ "$(ls "$games" | wc -l)" -eq 2 ] || fail "the watcher kept a game"
 step "the watcher closed: the game plays on"
-xdotool windowactivate --sync "$watched" key --clearmodifiers alt+F4
+key_on "$watched" --clearmodifiers alt+F4
 ended "$watcher" || fail "the watcher went on after its window closed"
 watcher=
 kill -0 "$pid" 2>/dev/null || fail "closing the watcher ended the game"

@@ -47,10 +47,10 @@ step "two runs, the best runs saying where they go"
 : >"$work/err"
 start_game --name "星 ann"
 play_runs 2
-xdotool windowactivate --sync "$title" key b
+key_on "$title" b
 list=$(window_named "記録一覧（送信先 $url、星 ann）") ||
   fail "記録一覧 does not name the board and the name"
-xdotool windowactivate --sync "$list" key --clearmodifiers alt+F4
+key_on "$list" --clearmodifiers alt+F4
 vanished "記録一覧.*" || fail "記録一覧 did not close"
 step "closed: the game sent and ranked"
 close_game

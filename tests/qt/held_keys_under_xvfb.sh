@@ -21,7 +21,7 @@ start_session -ardelay 30 -arinterval 10
 (cd / && exec "$game") 2>"$work/err" &
 pid=$!
 title=$(window_named Form1) || fail "the title window did not show"
-xdotool windowactivate --sync "$title" key Return
+key_on "$title" Return
 race=$(window_named frmMain) || fail "Return did not open the race window"
 xdotool windowactivate --sync "$race"
 sleep 0.5

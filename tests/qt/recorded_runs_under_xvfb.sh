@@ -79,7 +79,7 @@ xdotool key Return
 window_named frmkiroku >/dev/null || fail "Return on the second box did not lead to the record window"
 xdotool key Return
 gone frmkiroku || fail "Return did not press 戻る"
-xdotool windowactivate --sync "$(window_named Form1)" key --clearmodifiers alt+F4
+key_on "$(window_named Form1)" --clearmodifiers alt+F4
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "the game went on after its title window closed"
 code=0

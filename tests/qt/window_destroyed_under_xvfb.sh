@@ -18,10 +18,10 @@ for case in "Form1:" "frmMain:race" "frmMain:race hidden"; do
   pid=$!
   title=$(window_named Form1) || fail "$case: the title window did not show"
   if [ -n "$before" ]; then
-    xdotool windowactivate --sync "$title" key Return
+    key_on "$title" Return
     race=$(window_named frmMain) || fail "$case: Return did not open the race window"
     if [ "$before" = "race hidden" ]; then
-      xdotool windowactivate --sync "$race" key --clearmodifiers alt+F4
+      key_on "$race" --clearmodifiers alt+F4
       shown() { xdotool search --onlyvisible --name "^frmMain\$" >/dev/null 2>&1; }
       for _ in $(seq 50); do shown || break; sleep 0.1; done
       shown && fail "$case: Alt+F4 did not hide the race window"

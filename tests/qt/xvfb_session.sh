@@ -13,6 +13,8 @@
 #   play_runs N                      Return on the title, then N runs as a player plays them
 #                                    (P, Return on the end-of-run box, Return on "戻る")
 #   close_game                       Alt+F4 on the title window; the game must end with 0
+#   key_on WINDOW KEY...             xdotool's key KEY... once WINDOW is the active window;
+#                                    fails after 10 s
 # The game's process id, if a test keeps it in $pid, is stopped on exit too.
 work=$(mktemp -d)
 xpid=
@@ -62,6 +64,23 @@ window_named() {
 }
 
 step() { echo "step: $*"; }
+
+# On a loaded machine the window manager may fail to make a window active ("XGetWindowProperty
+# failed"), and the keys would then go to whatever window has the focus: ask again until the
+# window really is the active one.
+key_on() {
+  local window=$1 _
+  shift
+  for _ in $(seq 100); do
+    if xdotool windowactivate --sync "$window" 2>/dev/null &&
+      [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; then
+      xdotool key "$@"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "window $window did not become the active one"
+}
 ended() {
   local _
   for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
@@ -82,22 +101,22 @@ start_game() {
 }
 play_runs() {
   local run box record race
-  xdotool windowactivate --sync "$title" key Return
+  key_on "$title" Return
   race=$(window_named frmMain) || fail "Return did not press ゲームスタート"
   for run in $(seq "$1"); do
     step "run $run"
-    xdotool windowactivate --sync "$race" key p
+    key_on "$race" p
     # The run ends when a block meets the star; its box is titled with the product name.
     box=$(window_named VELTORA) || fail "run $run did not end with its box"
-    xdotool windowactivate --sync "$box" key Return
+    key_on "$box" Return
     record=$(window_named frmkiroku) || fail "Return on the box did not lead to the record window"
-    xdotool windowactivate --sync "$record" key Return
+    key_on "$record" Return
     vanished frmkiroku || fail "Return did not press 戻る"
     race=$(window_named frmMain) || fail "the race window is not back"
   done
 }
 close_game() {
-  xdotool windowactivate --sync "$title" key --clearmodifiers alt+F4
+  key_on "$title" --clearmodifiers alt+F4
   ended "$pid" || fail "the game went on after its title window closed"
   wait "$pid" || fail "the game ended with status $?"
   pid=

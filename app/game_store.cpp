@@ -116,18 +116,19 @@ std::optional<long long> HoldOf(std::string_view line) {
   if (!line.starts_with("hold ")) {
     return std::nullopt;
   }
-  std::string_view rest = line.substr(5);
   std::array<long long, 3> numbers{};
   std::size_t count = 0;
-  for (bool more = true; more; ++count) {
+  for (std::string_view rest = line.substr(5);;) {
     const std::size_t space = rest.find(' ');
-    const auto number = count < numbers.size() ? NumberOf(rest.substr(0, space)) : std::nullopt;
-    if (!number) {
+    const auto number = NumberOf(rest.substr(0, space));
+    if (!number || count == numbers.size()) {
       return std::nullopt;
     }
-    numbers.at(count) = *number;
-    more = space != std::string_view::npos;
-    rest.remove_prefix(more ? space + 1 : rest.size());
+    numbers[count++] = *number;
+    if (space == std::string_view::npos) {
+      break;
+    }
+    rest.remove_prefix(space + 1);
   }
   const bool heldNothing = count == 3 ? numbers[0] + numbers[1] == 0 : numbers[0] < 1;
   if (heldNothing) {

@@ -788,9 +788,9 @@ class Desktop {
   static SHORTEST_NESTED_TIMEOUT_MS = 4;
   // A timeout ends up to a millisecond or two late, and a tick due just before or just after
   // a point of the browser's frame grid then makes its writes after that frame has begun:
-  // the player sees them a frame late. Such a tick alone is woken by a timeout that ends
-  // EARLY_WAKE_MS before it and a wait for its instant, which also holds the frame back
-  // until the writes are made.
+  // the player sees them a frame late. Such a tick alone is woken by a timeout set
+  // EARLY_WAKE_MS short (rounded up: it mostly ends a fraction of a millisecond early) and a
+  // wait for its instant, which also holds the frame back until the writes are made.
   static EARLY_WAKE_MS = 1;
   static WAKE_AT_ONCE_BEFORE_POINT_MS = 2;
   static WAKE_AT_ONCE_AFTER_POINT_MS = 0.5;
@@ -844,14 +844,14 @@ class Desktop {
     }
     const waitFor = () => {
       while (performance.now() < due) {
-        // the instant itself, at most EARLY_WAKE_MS and the timeout's rounding away
+        // the instant itself, at most EARLY_WAKE_MS away
       }
       this.wake();
     };
     if (ms <= Desktop.EARLY_WAKE_MS) {
       waitFor();
     } else {
-      this.wakeTimer = setTimeout(waitFor, Math.floor(ms - Desktop.EARLY_WAKE_MS));
+      this.wakeTimer = setTimeout(waitFor, Math.ceil(ms - Desktop.EARLY_WAKE_MS));
     }
   }
 

@@ -791,7 +791,7 @@ class Desktop {
   // the player sees them a frame late. Such a tick alone is woken by a timeout set
   // EARLY_WAKE_MS short (rounded up: it mostly ends a fraction of a millisecond early) and a
   // wait for its instant, which also holds the frame back until the writes are made.
-  static EARLY_WAKE_MS = 1;
+  static EARLY_WAKE_MS = 1.5;
   static WAKE_AT_ONCE_BEFORE_POINT_MS = 2;
   static WAKE_AT_ONCE_AFTER_POINT_MS = 0.5;
   // The property writes of the backend's events reach the page as it goes to sleep. When the

@@ -310,6 +310,17 @@ class Time(unittest.TestCase):
         self.assertGreater(after[0], 1000)
 
 
+# A desktop of its own for a test's script, as `desktop` in `area`, with one window (id 1)
+# and a panel in it (id 2).
+A_DESKTOP_WITH_A_PANEL = """
+    const area = document.createElement('div');
+    document.body.append(area);
+    const desktop = new Desktop(area);
+    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
+    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
+"""
+
+
 class HeldWrites(unittest.TestCase):
     """A desktop of its own, driven as the backend drives it: the writes of an event wait for
     a tick due within 2 ms and go with its writes; nothing waits longer than 4 ms, and anything
@@ -338,12 +349,7 @@ class HeldWrites(unittest.TestCase):
     def test_writes_wait_for_a_tick_due_at_once_and_no_longer(self):
         for steps, colour in self.CASES:
             with self.subTest(steps=steps):
-                shown, drawn = run_js("""
-                    const area = document.createElement('div');
-                    document.body.append(area);
-                    const desktop = new Desktop(area);
-                    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
-                    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
+                shown, drawn = run_js(A_DESKTOP_WITH_A_PANEL + """
                     const panel = desktop.elements.get(2);
                     desktop.showWindow(1);
                     let written = false;
@@ -405,12 +411,7 @@ class HeldWrites(unittest.TestCase):
     def test_the_last_write_of_each_kind_shows(self):
         for before, events, expected in self.LAST_WRITES:
             with self.subTest(before=before, events=events):
-                shown = run_js("""
-                    const area = document.createElement('div');
-                    document.body.append(area);
-                    const desktop = new Desktop(area);
-                    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
-                    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
+                shown = run_js(A_DESKTOP_WITH_A_PANEL + """
                     desktop.showWindow(1);
                     const [before, events] = arguments;
                     for (const [method, ...args] of before) {
@@ -526,13 +527,8 @@ class FrameGridRule(unittest.TestCase):
     def test_writes_held_for_a_tick_go_at_once_where_a_frame_comes_between(self):
         for point, seen_ago, draws_when_asked, written in self.HOLDING:
             with self.subTest(point=point, seen_ago=seen_ago, draws_when_asked=draws_when_asked):
-                colour = run_js("""
+                colour = run_js(A_DESKTOP_WITH_A_PANEL + """
                     const [point, seenAgo, drawsWhenAsked, period] = arguments;
-                    const area = document.createElement('div');
-                    document.body.append(area);
-                    const desktop = new Desktop(area);
-                    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
-                    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
                     desktop.showWindow(1);
                     const now = performance.now();
                     if (point !== null) {
@@ -593,12 +589,7 @@ class FrameGridRule(unittest.TestCase):
     def test_the_desktop_learns_the_browsers_grid_from_its_own_frames(self):
         # Writes made as the backend makes them, a second's worth at the race's pace; then
         # the frame grid the browser shows itself, for comparison.
-        period, phase, measured = run_async_js("""
-            const area = document.createElement('div');
-            document.body.append(area);
-            const desktop = new Desktop(area);
-            desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
-            desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
+        period, phase, measured = run_async_js(A_DESKTOP_WITH_A_PANEL + """
             desktop.showWindow(1);
             let step = 0;
             const event = () => {

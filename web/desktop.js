@@ -789,9 +789,9 @@ class Desktop {
   // A timeout ends up to a millisecond or two late, and a tick due just before or just after
   // a point of the browser's frame grid then makes its writes after that frame has begun:
   // the player sees them a frame late. Such a tick alone is woken by a timeout set
-  // EARLY_WAKE_MS short (rounded up: it mostly ends a fraction of a millisecond early) and a
+  // EARLY_WAKE_MS short (rounded down: rounded up, it mostly ended after the instant) and a
   // wait for its instant, which also holds the frame back until the writes are made.
-  static EARLY_WAKE_MS = 1.5;
+  static EARLY_WAKE_MS = 1;
   static WAKE_AT_ONCE_BEFORE_POINT_MS = 2;
   static WAKE_AT_ONCE_AFTER_POINT_MS = 0.5;
   // The property writes of the backend's events reach the page as it goes to sleep. When the
@@ -844,14 +844,14 @@ class Desktop {
     }
     const waitFor = () => {
       while (performance.now() < due) {
-        // the instant itself, at most EARLY_WAKE_MS away
+        // the instant itself, at most EARLY_WAKE_MS and the rounding away
       }
       this.wake();
     };
     if (ms <= Desktop.EARLY_WAKE_MS) {
       waitFor();
     } else {
-      this.wakeTimer = setTimeout(waitFor, Math.ceil(ms - Desktop.EARLY_WAKE_MS));
+      this.wakeTimer = setTimeout(waitFor, Math.floor(ms - Desktop.EARLY_WAKE_MS));
     }
   }
 

@@ -167,32 +167,8 @@ class Desktop {
       caption.className = 'panel-caption';
       element.append(caption);
     }
-    const parent = this.elements.get(parentId);
-    if (kind === Desktop.PANEL && [...parent.children].every(
-        (child) => child.classList.contains('flow') || child.className === 'panel-caption')) {
-      element.classList.add('flow', 'flows');
-      parent.classList.add('flows');
-    } else {
-      this.leaveFlow(parent);
-    }
-    parent.append(element);
+    this.elements.get(parentId).append(element);
     this.elements.set(id, element);
-  }
-
-  // Panels go in their container's flow, stacked in one cell (page.css, `.flows`, `.flow`),
-  // rather than placed absolutely: each element placed so is a layer the browser paints and
-  // composes by itself, and the road's stripes, side panels and obstacles were a hundred of
-  // them, gone over in every frame. A panel goes in the flow while all its container's
-  // controls before it do, since the flow is painted under what is placed absolutely; a
-  // control placed absolutely takes the panels it sits in, and every control after them, out
-  // of the flow, so that what was made later is still drawn over what was made before.
-  leaveFlow(element) {
-    for (let panel = element; panel.classList.contains('flow'); panel = panel.parentElement) {
-      for (let next = panel; next; next = next.nextElementSibling) {
-        next.classList.remove('flow');
-        next.style.marginLeft = next.style.marginTop = '';
-      }
-    }
   }
 
   // A list of lines: a click chooses one, a double click or Return activates it, the arrow
@@ -241,17 +217,11 @@ class Desktop {
 
   place(id, left, top, width, height, fitsText) {
     this.write(id, Desktop.PLACE, () => {
-      const element = this.elements.get(id);
-      const style = element.style;
+      const style = this.elements.get(id).style;
       style.left = `${left}px`;
       style.top = `${top}px`;
       style.width = fitsText ? 'auto' : `${width}px`;
       style.height = fitsText ? 'auto' : `${height}px`;
-      // In the flow (leaveFlow) its margins place it, where left and top do nothing.
-      if (element.classList.contains('flow')) {
-        style.marginLeft = style.left;
-        style.marginTop = style.top;
-      }
     });
   }
 
@@ -281,7 +251,7 @@ class Desktop {
       return;
     }
     const element = this.elements.get(id);
-    if (element.classList.contains('panel')) {
+    if (element.className === 'panel') {
       element.firstChild.textContent = text;
     } else if (element.className === 'label') {
       // An empty caption still takes a line's height and a space's width, as on the

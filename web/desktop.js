@@ -4,85 +4,6 @@
 // the backend's sleeping loop when there is some.
 'use strict';
 
-// Where the browser's frames fall, learnt from the timestamps of the animation frames the
-// desktop asks for after the writes it makes anyway (a frame's timestamp is its point on the
-// browser's grid of frames): whether some frame takes writes between two instants.
-class FrameGrid {
-  // No frame seen for this long (a hidden tab, a frozen one): the grid is unknown.
-  static STALE_MS = 1000;
-  // A frame starts a little after its point on the grid, and takes the writes made till then.
-  static TAKES_WRITES_FOR_MS = 2.5;
-  // Periods the grid may have: a frame after the one before it is refused outside them.
-  static SHORTEST_PERIOD_MS = 4;
-  static LONGEST_PERIOD_MS = 50;
-
-  constructor() {
-    this.forget();
-  }
-
-  forget() {
-    this.period = 0;
-    this.origin = 0;           // a frame's timestamp, which the period is counted from
-    this.periodsCounted = 0;   // the most periods seen from the origin
-    this.lastFrame = -Infinity;
-    // Whether the browser draws a frame as soon as it is asked, one of a point of the grid
-    // before the writes that asked for it (as a browser does that drew nothing for a while):
-    // the writes held for the next tick then go in a frame of their own, whenever they come.
-    // A frame of a point just before its writes could be either: it leaves this as it was.
-    this.drawsWhenAsked = false;
-  }
-
-  // A frame at `timestamp`, asked for by writes made at `writtenAt`. True while the period is
-  // unknown: the frame after this one, as followingFrameSeen, tells it.
-  frameSeen(timestamp, writtenAt) {
-    if (timestamp - this.lastFrame > FrameGrid.STALE_MS) {
-      this.forget();  // the grid may have moved while nothing was drawn
-    }
-    if (this.period > 0) {
-      const span = timestamp - this.origin;
-      const periods = Math.round(span / this.period);
-      if (Math.abs(span - periods * this.period) > this.period / 4) {
-        this.forget();  // off the grid: the browser's frames have moved
-      } else if (periods > this.periodsCounted) {
-        // The longer the span, the finer the period (timestamps are coarse).
-        this.period = span / periods;
-        this.periodsCounted = periods;
-      }
-    }
-    if (this.period === 0) {
-      this.origin = timestamp;
-    }
-    this.lastFrame = timestamp;
-    if (timestamp > writtenAt) {
-      this.drawsWhenAsked = false;
-    } else if (timestamp < writtenAt - FrameGrid.TAKES_WRITES_FOR_MS) {
-      this.drawsWhenAsked = true;
-    }
-    return this.period === 0;
-  }
-
-  followingFrameSeen(timestamp) {
-    const period = timestamp - this.lastFrame;
-    if (this.period === 0 && period >= FrameGrid.SHORTEST_PERIOD_MS &&
-        period <= FrameGrid.LONGEST_PERIOD_MS) {
-      this.period = period;
-      this.origin = this.lastFrame;
-      this.periodsCounted = 1;
-    }
-    this.lastFrame = Math.max(this.lastFrame, timestamp);
-  }
-
-  // Whether a point of the grid lies between `from` and `until`, as far as the grid tells at
-  // `now`: false when it is unknown, or when the browser draws when asked.
-  pointBetween(from, until, now) {
-    if (this.period === 0 || this.drawsWhenAsked || now - this.lastFrame > FrameGrid.STALE_MS) {
-      return false;
-    }
-    const next = this.lastFrame + Math.floor((from - this.lastFrame) / this.period + 1) * this.period;
-    return next < until;
-  }
-}
-
 class Desktop {
   // What vcl/web/page.h calls ControlKind, InputKind and the places a window goes.
   static PANEL = 1;
@@ -130,9 +51,6 @@ class Desktop {
     // onClosedWhileShutOut, when set.
     this.inputShutOut = false;
     this.onClosedWhileShutOut = null;
-    // The browser's frames, as the frames after the held writes show them (see sleep).
-    this.frames = new FrameGrid();
-    this.frameAsked = false;
     this.reset();
     // A turn of the page's task queue: it comes at once, after input and painting, and a
     // timeout set from it is not one nested in another (see sleep).
@@ -786,72 +704,36 @@ class Desktop {
   // queue, which is not nested; a tick already due waits for that turn only, so input and
   // painting still come in between.
   static SHORTEST_NESTED_TIMEOUT_MS = 4;
-  // A timeout ends up to a millisecond or two late, and a tick due just before or just after
-  // a point of the browser's frame grid then makes its writes after that frame has begun:
-  // the player sees them a frame late. Such a tick alone is woken by a timeout set
-  // EARLY_WAKE_MS short (rounded down: rounded up, it mostly ended after the instant) and a
-  // wait for its instant, which also holds the frame back until the writes are made.
-  static EARLY_WAKE_MS = 1;
-  static WAKE_AT_ONCE_BEFORE_POINT_MS = 2;
-  static WAKE_AT_ONCE_AFTER_POINT_MS = 0.5;
   // The property writes of the backend's events reach the page as it goes to sleep. When the
   // next tick is due this soon, they wait for that tick's and go with them, in one frame (a
   // tick armed in a late event falls due a millisecond after its fellows, and the page drew
-  // two frames for one step of the road); the ticks run when they are due all the same. But
-  // where the browser keeps to its grid of frames and a frame of it comes between, the
-  // writes go at once, in that frame: held, they would wait a whole frame more. No write
-  // waits longer than HOLD_AT_MOST_MS, and anything else that touches the page (a new
+  // two frames for one step of the road); the ticks run when they are due all the same. No
+  // write waits longer than HOLD_AT_MOST_MS, and anything else that touches the page (a new
   // element, a window shown, input, a resize) writes the held ones first.
   static HOLD_FOR_NEXT_TICK_MS = 2;
   static HOLD_AT_MOST_MS = 4;
-  // How long after it is due a tick's writes are made: its wake's lateness and its handlers.
-  static TICK_WRITES_WITHIN_MS = 2;
 
   sleep(ms, wakeUp) {
     this.wakeUp = wakeUp;
-    const now = performance.now();
-    const due = now + ms;
     if (!(ms >= 0 && ms <= Desktop.HOLD_FOR_NEXT_TICK_MS &&
-          due - this.heldSince <= Desktop.HOLD_AT_MOST_MS) ||
-        this.frames.pointBetween(now - FrameGrid.TAKES_WRITES_FOR_MS,
-                                 due + Desktop.TICK_WRITES_WITHIN_MS, now)) {
+          performance.now() + ms - this.heldSince <= Desktop.HOLD_AT_MOST_MS)) {
       this.writeHeld();
     }
     if (this.inputs.length > 0) {
       this.wake();
     } else if (ms >= Desktop.SHORTEST_NESTED_TIMEOUT_MS) {
-      this.wakeBy(due, ms, now);
+      this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(ms));
     } else if (ms >= 0) {
+      const due = performance.now() + ms;
       this.onTurn = () => {
-        const turn = performance.now();
-        if (due > turn) {
-          this.wakeBy(due, due - turn, turn);
+        const left = due - performance.now();
+        if (left > 0) {
+          this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(left));
         } else {
           this.wake();
         }
       };
       this.nextTurn.postMessage(null);
-    }
-  }
-
-  // Wakes the backend at `due`, `ms` after `now`, from a timeout or from a turn of the task
-  // queue (not from inside the backend's own call).
-  wakeBy(due, ms, now) {
-    if (!this.frames.pointBetween(due - Desktop.WAKE_AT_ONCE_AFTER_POINT_MS,
-                                  due + Desktop.WAKE_AT_ONCE_BEFORE_POINT_MS, now)) {
-      this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(ms));
-      return;
-    }
-    const waitFor = () => {
-      while (performance.now() < due) {
-        // the instant itself, at most EARLY_WAKE_MS and the rounding away
-      }
-      this.wake();
-    };
-    if (ms <= Desktop.EARLY_WAKE_MS) {
-      waitFor();
-    } else {
-      this.wakeTimer = setTimeout(waitFor, Math.floor(ms - Desktop.EARLY_WAKE_MS));
     }
   }
 
@@ -895,7 +777,6 @@ class Desktop {
       for (const apply of writes.values()) {
         apply();
       }
-      this.watchFrame();
     }
     if (this.afterHeldWrites.length > 0) {
       const waiting = this.afterHeldWrites;
@@ -904,21 +785,6 @@ class Desktop {
         then();
       }
     }
-  }
-
-  // The frame that the writes just made ask for tells the frame grid where it is.
-  watchFrame() {
-    if (this.frameAsked) {
-      return;
-    }
-    this.frameAsked = true;
-    const writtenAt = performance.now();
-    requestAnimationFrame((timestamp) => {
-      this.frameAsked = false;
-      if (this.frames.frameSeen(timestamp, writtenAt)) {
-        requestAnimationFrame((next) => this.frames.followingFrameSeen(next));
-      }
-    });
   }
 
   // Calls `then` once the writes of the backend's event under way are on the page: at once

@@ -310,17 +310,6 @@ class Time(unittest.TestCase):
         self.assertGreater(after[0], 1000)
 
 
-# A desktop of its own for a test's script, as `desktop` in `area`, with one window (id 1)
-# and a panel in it (id 2).
-A_DESKTOP_WITH_A_PANEL = """
-    const area = document.createElement('div');
-    document.body.append(area);
-    const desktop = new Desktop(area);
-    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
-    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
-"""
-
-
 class HeldWrites(unittest.TestCase):
     """A desktop of its own, driven as the backend drives it: the writes of an event wait for
     a tick due within 2 ms and go with its writes; nothing waits longer than 4 ms, and anything
@@ -349,7 +338,12 @@ class HeldWrites(unittest.TestCase):
     def test_writes_wait_for_a_tick_due_at_once_and_no_longer(self):
         for steps, colour in self.CASES:
             with self.subTest(steps=steps):
-                shown, drawn = run_js(A_DESKTOP_WITH_A_PANEL + """
+                shown, drawn = run_js("""
+                    const area = document.createElement('div');
+                    document.body.append(area);
+                    const desktop = new Desktop(area);
+                    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
+                    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
                     const panel = desktop.elements.get(2);
                     desktop.showWindow(1);
                     let written = false;
@@ -411,7 +405,12 @@ class HeldWrites(unittest.TestCase):
     def test_the_last_write_of_each_kind_shows(self):
         for before, events, expected in self.LAST_WRITES:
             with self.subTest(before=before, events=events):
-                shown = run_js(A_DESKTOP_WITH_A_PANEL + """
+                shown = run_js("""
+                    const area = document.createElement('div');
+                    document.body.append(area);
+                    const desktop = new Desktop(area);
+                    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
+                    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
                     desktop.showWindow(1);
                     const [before, events] = arguments;
                     for (const [method, ...args] of before) {
@@ -453,167 +452,6 @@ class HeldWrites(unittest.TestCase):
         self.assertEqual(missing, [])
         early = [i for i in range(settled) if frames[i] < lateness[i]]
         self.assertEqual(early, [])
-
-
-class FrameGridRule(unittest.TestCase):
-    """The browser's frame grid as the desktop learns it from the frames after its writes, and
-    what it does with it: writes held for a tick due at once go at once where a point of the
-    grid comes before that tick's writes, and a tick due just before a point (or just after)
-    is woken at its instant, never before."""
-
-    PERIOD = 1000 / 60
-
-    # Each case: frames seen, as [timestamp, written at] (a written-at of None: the frame after
-    # the one before, asked for from its callback), then the grid learnt: its period (None:
-    # unknown), and whether the browser draws when asked.
-    LEARNING = [
-        ([[1000.0, 999.0]], None, False),
-        ([[1000.0, 999.0], [1016.7, None]], 16.7, False),
-        # Coarse timestamps, a finer period from the longer spans.
-        ([[1000.0, 999.0], [1016.7, None], [1050.0, 1049.0], [2000.0, 1999.0]], PERIOD, False),
-        # A frame half a period off the grid: the grid has moved, and is learnt anew.
-        ([[1000.0, 999.0], [1016.7, None], [1058.3, 1057.0]], None, False),
-        # Nothing drawn for two seconds: learnt anew.
-        ([[1000.0, 999.0], [1016.7, None], [3000.0, 2999.0]], None, False),
-        # No grid of so long a period.
-        ([[1000.0, 999.0], [1080.0, None]], None, False),
-        # A frame of a point well before its writes: the browser draws when asked; a frame of
-        # a point just before its writes tells nothing either way.
-        ([[1000.0, 1005.0], [1016.7, None]], 16.7, True),
-        ([[1000.0, 1005.0], [1016.7, None], [1050.0, 1049.0]], PERIOD, False),
-        ([[1000.0, 1005.0], [1016.7, None], [1050.0, 1051.0]], PERIOD, True),
-        ([[1000.0, 999.0], [1016.7, None], [1050.0, 1051.0]], PERIOD, False),
-    ]
-
-    def setUp(self):
-        open_page()
-
-    def test_the_grid_is_learnt_from_the_frames_seen(self):
-        for frames, period, draws_when_asked in self.LEARNING:
-            with self.subTest(frames=frames):
-                learnt = run_js("""
-                    const grid = new FrameGrid();
-                    for (const [timestamp, writtenAt] of arguments[0]) {
-                      if (writtenAt === null) {
-                        grid.followingFrameSeen(timestamp);
-                      } else {
-                        grid.frameSeen(timestamp, writtenAt);
-                      }
-                    }
-                    return [grid.period, grid.drawsWhenAsked];""", frames)
-                if period is None:
-                    self.assertEqual(learnt[0], 0)
-                else:
-                    self.assertAlmostEqual(learnt[0], period, delta=0.001)
-                self.assertEqual(learnt[1], draws_when_asked)
-
-    # Each case: where the grid's next point is from now, in ms (None: no grid learnt), how
-    # long ago its last frame was seen, whether the browser draws when asked, and whether an
-    # event's write (the panel turned red) is on the page once the backend sleeps 1 ms for its
-    # next tick: held when that tick's writes make the same frame, written at once when a
-    # point comes between.
-    HOLDING = [
-        (None, 0, False, False),
-        (10.0, 40, False, False),
-        (1.5, 40, False, True),
-        (2.9, 40, False, True),
-        # A point just passed, whose frame still takes writes.
-        (PERIOD - 1.0, 40, False, True),
-        (PERIOD - 4.0, 40, False, False),
-        (1.5, 40, True, False),
-        (1.5, 2000, False, False),
-    ]
-
-    def test_writes_held_for_a_tick_go_at_once_where_a_frame_comes_between(self):
-        for point, seen_ago, draws_when_asked, written in self.HOLDING:
-            with self.subTest(point=point, seen_ago=seen_ago, draws_when_asked=draws_when_asked):
-                colour = run_js(A_DESKTOP_WITH_A_PANEL + """
-                    const [point, seenAgo, drawsWhenAsked, period] = arguments;
-                    desktop.showWindow(1);
-                    const now = performance.now();
-                    if (point !== null) {
-                      const last = now + point - Math.ceil((seenAgo + point) / period) * period;
-                      desktop.frames.frameSeen(last - period,
-                                               drawsWhenAsked ? last : last - period - 1);
-                      desktop.frames.followingFrameSeen(last);
-                    }
-                    desktop.wakeUp = () => {};
-                    desktop.wake();
-                    desktop.setColour(2, 0xff0000);
-                    desktop.sleep(1, () => {});
-                    const colour = desktop.elements.get(2).style.backgroundColor;
-                    desktop.wakeUp = null;
-                    desktop.clear();
-                    area.remove();
-                    return colour;""", point, seen_ago, draws_when_asked, self.PERIOD)
-                self.assertEqual(colour, "rgb(255, 0, 0)" if written else "")
-
-    # Each case: how long the backend sleeps, and where the grid's point is from its tick's
-    # due instant (None: no grid): before, at and just after a point (a wake from an early
-    # timeout and a wait), far from one (a timeout rounded up), from a timeout and from a
-    # turn of the task queue.
-    WAKES = [(ms, point) for ms in (30.0, 6.3, 2.5, 0.4) for point in (None, 1.0, 0.0, -0.3, 8.0)]
-
-    def test_a_tick_is_never_woken_before_it_is_due(self):
-        woken = run_async_js("""
-            const [cases, period] = arguments;
-            const early = [];
-            const next = (i) => {
-              if (i === cases.length) {
-                done(early);
-                return;
-              }
-              const [ms, point] = cases[i];
-              const area = document.createElement('div');
-              document.body.append(area);
-              const desktop = new Desktop(area);
-              const due = performance.now() + ms;
-              if (point !== null) {
-                const last = due + point - period;
-                desktop.frames.frameSeen(last - period, last - period - 1);
-                desktop.frames.followingFrameSeen(last);
-              }
-              desktop.sleep(ms, () => {
-                const now = performance.now();
-                if (now < due) {
-                  early.push([ms, point, due - now]);
-                }
-                desktop.clear();
-                area.remove();
-                next(i + 1);
-              });
-            };
-            next(0);""", self.WAKES, self.PERIOD)
-        self.assertEqual(woken, [])
-
-    def test_the_desktop_learns_the_browsers_grid_from_its_own_frames(self):
-        # Writes made as the backend makes them, a second's worth at the race's pace; then
-        # the frame grid the browser shows itself, for comparison.
-        period, phase, measured = run_async_js(A_DESKTOP_WITH_A_PANEL + """
-            desktop.showWindow(1);
-            let step = 0;
-            const event = () => {
-              desktop.wakeUp = () => {};
-              desktop.wake();
-              desktop.setColour(2, step % 2 ? 0xff0000 : 0x0000ff);
-              if (++step < 20) {
-                desktop.sleep(50, event);
-                return;
-              }
-              desktop.sleep(-1, () => {});
-              requestAnimationFrame((first) => requestAnimationFrame((second) => {
-                const grid = desktop.frames;
-                const periods = Math.round((second - grid.origin) / grid.period);
-                done([grid.period, second - grid.origin - periods * grid.period,
-                      second - first]);
-                desktop.wakeUp = null;
-                desktop.clear();
-                area.remove();
-              }));
-            };
-            event();""")
-        self.assertAlmostEqual(period, measured, delta=0.5)
-        self.assertLess(abs(phase), 0.5)
 
 
 class Stacking(unittest.TestCase):

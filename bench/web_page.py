@@ -20,9 +20,13 @@ they are compared in one run.
 
 Headless Chromium draws on a fixed grid of frames, and a 50 ms tick is three of them: the
 lateness to the next frame hangs on where the ticks fall on that grid, which one start fixes
-for the whole run. So every run, the page's and the anchor's, starts at a chosen offset from
-the grid (read from animation-frame timestamps), the segments of a run at offsets spread
-evenly over one frame, the same for every page and the anchor, and the figures pool them.
+for the whole run. So every run starts at a chosen offset from the grid (read from
+animation-frame timestamps), the segments of a run at offsets spread evenly over one frame,
+the same for every page, and the figures pool them. The game arms its timers a little after
+the press that starts them, on its clock's whole milliseconds, so its ticks fall somewhat
+later on the grid than the press; each segment of the anchor starts its ticks where those of
+the first page (--site) fell in the segment before it, so that the two meet the frames at the
+same phases.
 
     web_page.py --site build-web/web/site [--base SITE]... [--loads 15] [--seconds 180]
 
@@ -309,29 +313,40 @@ def fifty_ms_ticks(driver, seen):
 
 def open_centre_star(driver, url, offset, frame_ms):
     """A run started as start_run does, then "→" until the middle star shows: the
-    centre-star mode, which no "×" ends."""
+    centre-star mode, which no "×" ends. Returns the instant of the last press, `offset` of a
+    frame after a point of the grid."""
     start_run(driver, url, offset, frame_ms)
     # The press that opens the mode sets the road's timers anew, from its instant: each
     # press falls at the run's offset on the grid.
+    pressed = None
     for _ in range(20):
         if driver.execute_script(
                 "return document.querySelector(\"[data-name='frmMain.hosi3']\")"
                 ".style.visibility !== 'hidden';"):
-            return
-        on_the_grid(driver, offset, frame_ms, "[data-name='frmMain.Button2']")
+            if pressed is None:
+                raise RuntimeError("the centre-star mode opened before its press")
+            return pressed
+        pressed = on_the_grid(driver, offset, frame_ms, "[data-name='frmMain.Button2']")
     raise RuntimeError("the centre-star mode did not open")
 
 
 def centre_star_run(driver, url, seconds, meter, offset, frame_ms):
     """A run in the centre-star mode (open_centre_star). Returns (lateness to the handler, to
-    the next frame) and (CPU seconds, wall seconds)."""
-    open_centre_star(driver, url, offset, frame_ms)
+    the next frame), (CPU seconds, wall seconds, frames) and where its 50 ms ticks fall on the
+    frame grid: the first one's due instant, as a fraction of a frame after a grid point. The
+    press that sets them is placed on the grid, but the game arms its timers a little after,
+    on its own clock's whole milliseconds, so they fall later than the press."""
+    pressed = open_centre_star(driver, url, offset, frame_ms)
     seen, frames = driver.execute_script("return [veltora.tickLateness.length, framesSeen];")
     meter.start()
     time.sleep(seconds)
     cpu = meter.stop()
     frames = driver.execute_script("return framesSeen;") - frames
-    return fifty_ms_ticks(driver, seen), cpu + (frames,)
+    intervals, dues = driver.execute_script("return [veltora.tickIntervals, veltora.tickDue];")
+    first = next(dues[i] for i in range(seen, len(dues)) if intervals[i] == 50)
+    grid_point = pressed - offset * frame_ms
+    phase = ((first - grid_point) / frame_ms) % 1.0
+    return fifty_ms_ticks(driver, seen), cpu + (frames,), phase
 
 
 def steered_run(driver, url, seconds, offsets, frame_ms):
@@ -356,6 +371,8 @@ def steered_run(driver, url, seconds, offsets, frame_ms):
 
 
 def anchor_run(driver, url, seconds, meter, offset, frame_ms):
+    """The anchor's ticks, the first one 50 ms (three frames) after a start `offset` of a frame
+    after a grid point: they fall at `offset` on the grid."""
     driver.get(url)
     driver.execute_script(COUNT_FRAMES)
     on_the_grid(driver, offset, frame_ms)
@@ -365,20 +382,27 @@ def anchor_run(driver, url, seconds, meter, offset, frame_ms):
     lateness, frames, drawn = driver.execute_script(
         "return [tickLateness, frameLateness, framesSeen];")
     count = min(len(lateness), len(frames))
-    return (lateness[:count], frames[:count]), cpu + (drawn,)
+    return (lateness[:count], frames[:count]), cpu + (drawn,), offset
 
 
 def side_by_side(driver, runs, seconds, offsets, meter, frame_ms):
-    """The centre-star runs and the anchor (`runs`: (run, url) each), in turns: a fresh start
-    of each at each of `offsets` on the frame grid, so that all see the same load, and the
-    ticks meet the frames at the same phases for all. For each: [lateness to the handler, to
-    the next frame, CPU seconds, wall seconds, frames, the median and p99 lateness to the next
-    frame at each offset, the main thread's seconds (MAIN_THREAD)]."""
-    totals = [[[], [], 0.0, 0.0, 0, [], dict.fromkeys(MAIN_THREAD, 0.0)] for _ in runs]
+    """The centre-star runs and then the anchor (`runs`: (run, url) each), in turns: a fresh
+    start of each at each of `offsets` on the frame grid, so that all see the same load. The
+    anchor's ticks are started where the first page's ticks fell on the grid in its run at
+    the same offset, so that the two meet the frames at the same phases. For each: [lateness
+    to the handler, to the next frame, CPU seconds, wall seconds, frames, the median and p99
+    lateness to the next frame at each offset, the main thread's seconds (MAIN_THREAD), where
+    the ticks fell on the grid at each offset (a fraction of a frame)]."""
+    totals = [[[], [], 0.0, 0.0, 0, [], dict.fromkeys(MAIN_THREAD, 0.0), []] for _ in runs]
     for offset in offsets:
-        for into, (run, url) in zip(totals, runs):
-            (handler, frame), (cpu, wall, frames) = run(driver, url, seconds / len(offsets),
-                                                        meter, offset, frame_ms)
+        pages_ticks_at = offset
+        for index, (into, (run, url)) in enumerate(zip(totals, runs)):
+            start = pages_ticks_at if index == len(runs) - 1 else offset
+            (handler, frame), (cpu, wall, frames), ticks_at = run(
+                driver, url, seconds / len(offsets), meter, start, frame_ms)
+            if index == 0:
+                pages_ticks_at = ticks_at
+            into[7].append(ticks_at)
             into[0] += handler
             into[1] += frame
             into[2] += cpu
@@ -460,9 +484,11 @@ def main():
                 print(f"tick lateness, 50 ms ticks, {name}, {run}: {describe(values)}")
         print("median / p99 lateness to the next frame of the centre-star runs by the start's "
               "offset from the frame grid (" + ", ".join(f"{o * frame_ms:.1f}" for o in offsets)
-              + " ms):")
-        for (name, _), (*_, by_offset, _) in zip(pages + [("anchor", None)], games + [plain]):
-            print(f"  {name}: " + ", ".join(f"{m:.1f} / {p:.1f}" for m, p in by_offset) + " ms")
+              + " ms), with where the ticks fell on the grid [ms after a grid point]:")
+        for (name, _), (*_, by_offset, _, ticks_at) in zip(pages + [("anchor", None)],
+                                                           games + [plain]):
+            print(f"  {name}: " + ", ".join(f"{m:.1f} / {p:.1f} [{t * frame_ms:.1f}]"
+                                            for (m, p), t in zip(by_offset, ticks_at)) + " ms")
         print(f"tick lateness, 50 ms ticks, anchor, to the handler: {describe(plain[0])}")
         print(f"tick lateness, 50 ms ticks, anchor, to the next frame: {describe(plain[1])}")
         for (name, _), (centre, centre_frames, *_), (handler, frame) in zip(pages, games, steered):
@@ -474,8 +500,8 @@ def main():
                   f" ms, p99 {percentile(pooled_frames, 99):.2f} ms (goal under one frame + 4 = "
                   f"{frame_ms + 4:.1f}), worst {max(pooled_frames):.2f} ms; anchor's next frame "
                   f"p99 {percentile(plain[1], 99):.2f} ms (goal: within 2)")
-        for (name, _), (*_, cpu, wall, frames, _, main) in zip(pages + [("anchor", None)],
-                                                               games + [plain]):
+        for (name, _), (*_, cpu, wall, frames, _, main, _) in zip(pages + [("anchor", None)],
+                                                                  games + [plain]):
             print(f"CPU of all the browser's processes, {name}: {cpu:.2f} s in {wall:.0f} s "
                   f"({100 * cpu / wall:.1f} % of one core); {frames / wall:.1f} frames/s after ticks")
             rest = main["tasks"] - main["script"] - main["style"] - main["layout"]

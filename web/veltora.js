@@ -6,6 +6,7 @@
 //   veltora.tickLateness: how late each timer tick fired, in milliseconds, on the measuring
 //     tool's page only; veltora.tickIntervals: the interval of each one's timer;
 //     veltora.frameLateness: how long after each was due the next animation frame began;
+//     veltora.tickDue: when each was due, on the clock of performance.now();
 //   veltora.recording: the game being played, recorded as a replay script so far (lines
 //     come at each run's end and when the game ends); empty on the measuring tool's page;
 //   veltora.onRecording(lines, durable): when set, hears each piece of the recording as it
@@ -53,6 +54,7 @@
     tickLateness: [],
     tickIntervals: [],
     frameLateness: [],
+    tickDue: [],
     lastReplay: null,
     recording: '',
     onRecording: null,
@@ -104,18 +106,20 @@
     }
     veltora.tickLateness.push(lateness);
     veltora.tickIntervals.push(interval);
+    const due = performance.now() - lateness;
+    veltora.tickDue.push(due);
     // The next frame after the tick's writes reach the page (the desktop may hold them for
     // the next tick's, see Desktop.sleep).
     if (beforeFrame.length === 0) {
       desktop.whenWritten(() => requestAnimationFrame(() => {
         const now = performance.now();
-        for (const [index, due] of beforeFrame) {
-          veltora.frameLateness[index] = now - due;
+        for (const [index, dueAt] of beforeFrame) {
+          veltora.frameLateness[index] = now - dueAt;
         }
         beforeFrame = [];
       }));
     }
-    beforeFrame.push([veltora.tickLateness.length - 1, performance.now() - lateness]);
+    beforeFrame.push([veltora.tickLateness.length - 1, due]);
   };
   desktop.onFirstFrame = (ms) => {
     if (veltora.firstFrameMs === null) {

@@ -231,7 +231,8 @@ TEST_F(ShowRules, AClickIsRefusedWhileABoxIsOpenOrOnAHiddenWindowOrControl) {
 // The monotonic clock of the live backend below, moved by hand.
 std::int64_t monotonicNanos = 0;
 
-// A live backend that shows nothing: what it does alike with the Qt and web backends.
+// A live backend that shows nothing: what it does alike with the Qt and web backends. Its
+// windows write down what they are asked to do ("Form1 controls", "Form1 show", ...).
 class BareLiveBackend final : public show::LiveBackend {
  public:
   BareLiveBackend() : LiveBackend([] { return monotonicNanos; }) {}
@@ -242,13 +243,80 @@ class BareLiveBackend final : public show::LiveBackend {
 
   int starts = 0;
   std::vector<std::pair<bool, std::string>> boxes;  // (an error box?, its text)
+  std::vector<std::string> windowLog;
 
  private:
+  class LoggedWindow final : public ComponentPeer, public show::Window {
+   public:
+    LoggedWindow(std::string name, std::vector<std::string>& log)
+        : name_(std::move(name)), log_(log) {}
+    void Sync(const PropertyBase&) override {}
+    void Detach() override {}
+    void Show() override { log_.push_back(name_ + " show"); }
+    void Hide() override { log_.push_back(name_ + " hide"); }
+    void Raise() override { log_.push_back(name_ + " raise"); }
+
+   private:
+    void MakeControls() override { log_.push_back(name_ + " controls"); }
+    std::string name_;
+    std::vector<std::string>& log_;
+  };
+
+  void MakeWindow(TForm& form, const TForm* owner) override {
+    windowLog.push_back(form.Name + " made, owned by " + (owner ? owner->Name : "none"));
+    form.SetPeer(std::make_unique<LoggedWindow>(form.Name, windowLog));
+  }
+  show::Window* WindowOf(const TForm& form) const override {
+    return dynamic_cast<LoggedWindow*>(form.Peer());
+  }
   void RunModalBox(BoxKind kind, const std::string& text) override {
     boxes.emplace_back(kind == BoxKind::Error, text);
   }
   void ClockStarted() override { ++starts; }
 };
+
+// A form without a layout, named FormN.
+template <int N>
+class NumberedForm : public TForm {
+ public:
+  explicit NumberedForm(TComponent* owner) : TForm(owner) { Name = "Form" + std::to_string(N); }
+  std::string_view ClassName() const override { return "TNumberedForm"; }
+};
+
+TEST(LiveBackend, EveryOtherWindowBelongsToTheMainOneAndMakesItsControlsAtItsFirstShow) {
+  BareLiveBackend backend;
+  {
+    TApplication application(backend);
+    NumberedForm<1>* first = nullptr;
+    NumberedForm<2>* second = nullptr;
+    NumberedForm<3>* third = nullptr;
+    application.CreateForm(first);
+    application.CreateForm(second);
+    application.CreateForm(third);
+    second->Show();
+    first->Show();
+    second->Hide();
+    second->Show();
+    application.BringToFront(*first);
+    // Raising a hidden window does nothing; a window never shown never makes its controls.
+    second->Hide();
+    application.BringToFront(*second);
+  }
+  const std::vector<std::string> expected = {
+      "Form1 made, owned by none",
+      "Form2 made, owned by Form1",
+      "Form3 made, owned by Form1",
+      "Form2 controls",
+      "Form2 show",
+      "Form1 controls",
+      "Form1 show",
+      "Form2 hide",
+      "Form2 show",
+      "Form1 raise",
+      "Form2 hide",
+  };
+  EXPECT_EQ(backend.windowLog, expected);
+}
 
 TEST(LiveBackend, TheClockReadsZeroUntilItStartsOnceThenCountsTheMonotonicClock) {
   using std::chrono::milliseconds;

@@ -262,24 +262,17 @@ QtBackend::~QtBackend() {
   DestroyWindows();
 }
 
-void QtBackend::FormCreated(TForm& form) {
-  QWidget* owner = nullptr;
-  const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
-  if (mainForm != nullptr && mainForm != &form) {
-    // Owned by the title window: no task-bar entry of its own, kept above its owner.
-    owner = WidgetOf(*mainForm);
-  }
-  auto* window = new FormWindow(form, owner, repaints_, [this](TForm& activated) {
-    if (Application != nullptr && Application->FrontForm() != &activated) {
-      if (InputListener* input = Application->InputOn(&activated);
-          input != nullptr && activated.Visible && Application->OpenMessageBoxes().empty()) {
-        input->Raised(activated);
-      }
-      followingActivation_ = true;
-      Application->BringToFront(activated);
-      followingActivation_ = false;
-    }
-  });
+void QtBackend::MakeWindow(TForm& form, const TForm* owner) {
+  auto* window = new FormWindow(
+      form, owner != nullptr ? WidgetOf(*owner) : nullptr, repaints_, [](TForm& activated) {
+        if (Application != nullptr && Application->FrontForm() != &activated) {
+          if (InputListener* input = Application->InputOn(&activated);
+              input != nullptr && activated.Visible && Application->OpenMessageBoxes().empty()) {
+            input->Raised(activated);
+          }
+          Application->BringToFront(activated);
+        }
+      });
   form.SetPeer(std::make_unique<WidgetPeer<FormWindow>>(window));
   window->SetControlsBuilder([&form](FormWindow& built) {
     BuildControls(form, built);
@@ -292,36 +285,8 @@ void QtBackend::FormCreated(TForm& form) {
   windows_.emplace_back(window);
 }
 
-void QtBackend::FormShown(TForm& form) {
-  if (FormWindow* window = WindowOfForm(form)) {
-    window->EnsureControls();
-    const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
-    window->PlaceOnFirstShow(mainForm != nullptr ? WidgetOf(*mainForm) : nullptr);
-    const TForm* behind = Application != nullptr ? Application->FormBehind(form) : nullptr;
-    window->BelongOnFirstShow(behind != nullptr ? WidgetOf(*behind) : nullptr);
-    window->show();
-    window->raise();
-    window->activateWindow();
-  }
-}
-
-void QtBackend::FormHidden(TForm& form) {
-  if (FormWindow* window = WindowOfForm(form)) {
-    window->hide();
-  }
-}
-
-void QtBackend::FormRaised(TForm& form) {
-  if (followingActivation_) {
-    return;
-  }
-  if (FormWindow* window = WindowOfForm(form)) {
-    if (window->isMinimized()) {
-      window->showNormal();
-    }
-    window->raise();
-    window->activateWindow();
-  }
+show::Window* QtBackend::WindowOf(const TForm& form) const {
+  return WindowOfForm(form);
 }
 
 void QtBackend::TimersChanged() {

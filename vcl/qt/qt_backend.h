@@ -37,10 +37,6 @@ class QtBackend : public show::LiveBackend {
   QtBackend(int& argc, char** argv);
   ~QtBackend() override;
 
-  void FormCreated(TForm& form) override;
-  void FormShown(TForm& form) override;
-  void FormHidden(TForm& form) override;
-  void FormRaised(TForm& form) override;
   void TimersChanged() override;
 
   void RunMessageLoop() override;
@@ -57,6 +53,8 @@ class QtBackend : public show::LiveBackend {
 
  private:
   void Wake();
+  void MakeWindow(TForm& form, const TForm* owner) override;
+  show::Window* WindowOf(const TForm& form) const override;
   // Application-modal.
   void RunModalBox(BoxKind kind, const std::string& text) override;
   void ClockStarted() override;
@@ -68,9 +66,6 @@ class QtBackend : public show::LiveBackend {
   RepaintQueue repaints_;
   bool quitRequested_ = false;
   bool windowLost_ = false;
-  // Set while the component layer's window order follows an activation the window system
-  // has already made: the window need not be raised again.
-  bool followingActivation_ = false;
 };
 
 // Makes the widgets of the form's controls now, if its window has not yet been shown.

@@ -18,6 +18,7 @@
 
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
+#include "vcl/qt/qt_backend.h"
 #include "vcl/show/focus_ring.h"
 #include "vcl/show/rules.h"
 
@@ -183,11 +184,40 @@ void FormWindow::Sync(const PropertyBase& changed) {
   }
 }
 
-void FormWindow::PlaceOnFirstShow(const QWidget* mainWindow) {
+void FormWindow::Show() {
+  PlaceOnFirstShow();
+  BelongOnFirstShow();
+  show();
+  raise();
+  activateWindow();
+}
+
+void FormWindow::Raise() {
+  if (followingActivation_) {
+    return;
+  }
+  if (isMinimized()) {
+    showNormal();
+  }
+  raise();
+  activateWindow();
+}
+
+void FormWindow::MakeControls() {
+  if (build_) {
+    auto build = std::move(build_);
+    build_ = nullptr;
+    build(*this);
+  }
+}
+
+void FormWindow::PlaceOnFirstShow() {
   if (placed_ || form_ == nullptr) {
     return;
   }
   placed_ = true;
+  const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
+  const QWidget* mainWindow = mainForm != nullptr ? WidgetOf(*mainForm) : nullptr;
   if (form_->Position == TPosition::poScreenCenter) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       // The frame is not known before the first show; centre the client area.
@@ -209,11 +239,13 @@ void FormWindow::PlaceOnFirstShow(const QWidget* mainWindow) {
   }
 }
 
-void FormWindow::BelongOnFirstShow(QWidget* openedOver) {
+void FormWindow::BelongOnFirstShow() {
   if (belongs_ || form_ == nullptr) {
     return;
   }
   belongs_ = true;
+  const TForm* behind = Application != nullptr ? Application->FormBehind(*form_) : nullptr;
+  QWidget* openedOver = behind != nullptr ? WidgetOf(*behind) : nullptr;
   // The main window belongs to none; the owner Qt knows (the main window) is the fallback.
   if (parentWidget() == nullptr || openedOver == nullptr || openedOver == this ||
       !openedOver->isVisible()) {
@@ -248,7 +280,9 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 void FormWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && form_ != nullptr &&
       activated_) {
+    followingActivation_ = true;
     activated_(*form_);
+    followingActivation_ = false;
   }
   QWidget::changeEvent(event);
 }

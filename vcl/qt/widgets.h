@@ -25,6 +25,7 @@
 #include "vcl/form.h"
 #include "vcl/qt/widget_classes.h"
 #include "vcl/show/changes.h"
+#include "vcl/show/window.h"
 
 namespace vcl::qt {
 
@@ -54,7 +55,7 @@ class DrawingHost {
 };
 
 // A top-level window of the exact client size of its form.
-class FormWindow : public QWidget, public DrawingHost {
+class FormWindow : public QWidget, public DrawingHost, public show::Window {
  public:
   // `activated` is told when the user (or the window system) makes this window the active one;
   // its drawn controls wait in `repaints` while a batch is open.
@@ -68,28 +69,26 @@ class FormWindow : public QWidget, public DrawingHost {
     form_ = nullptr;
     build_ = nullptr;
   }
-  // Places the window as its form's Position says, the first time it is shown.
-  void PlaceOnFirstShow(const QWidget* mainWindow);
-  // An owned window belongs to the window it first opens over: transient for it, so the
-  // window system keeps it above that one (and a Wayland compositor opens it there).
-  void BelongOnFirstShow(QWidget* openedOver);
-  // The widgets of the form's controls are made when first needed (the window is shown, or
-  // one of them is asked for): a window that stays hidden costs no widgets and loads no fonts.
+  // Makes the widgets of the form's controls (see EnsureControls).
   void SetControlsBuilder(std::function<void(FormWindow&)> build) { build_ = std::move(build); }
-  void EnsureControls() {
-    if (build_) {
-      auto build = std::move(build_);
-      build_ = nullptr;
-      build(*this);
-    }
-  }
+
+  void Show() override;
+  void Hide() override { hide(); }
+  void Raise() override;
 
  protected:
+  void MakeControls() override;
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
+  // Places the window as its form's Position says, the first time it is shown.
+  void PlaceOnFirstShow();
+  // An owned window belongs to the window it first opens over: transient for it, so the
+  // window system keeps it above that one (and a Wayland compositor opens it there).
+  void BelongOnFirstShow();
+
   TForm* form_;
   show::ShownChanges changes_;
   RepaintQueue& repaints_;
@@ -97,6 +96,9 @@ class FormWindow : public QWidget, public DrawingHost {
   std::function<void(FormWindow&)> build_;
   bool placed_ = false;
   bool belongs_ = false;
+  // Set while the component layer's window order follows an activation the window system
+  // has already made: the window need not be raised again.
+  bool followingActivation_ = false;
 };
 
 // Its Color (or, taking the parent's background, the first opaque colour up the chain), a

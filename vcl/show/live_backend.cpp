@@ -1,5 +1,8 @@
 #include "vcl/show/live_backend.h"
 
+#include "vcl/application.h"
+#include "vcl/form.h"
+
 namespace vcl::show {
 
 TDateTime LiveBackend::StartClock() {
@@ -9,6 +12,30 @@ TDateTime LiveBackend::StartClock() {
     ClockStarted();
   }
   return ClockZero();
+}
+
+void LiveBackend::FormCreated(TForm& form) {
+  const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
+  MakeWindow(form, mainForm != &form ? mainForm : nullptr);
+}
+
+void LiveBackend::FormShown(TForm& form) {
+  if (Window* window = WindowOf(form)) {
+    window->EnsureControls();
+    window->Show();
+  }
+}
+
+void LiveBackend::FormHidden(TForm& form) {
+  if (Window* window = WindowOf(form)) {
+    window->Hide();
+  }
+}
+
+void LiveBackend::FormRaised(TForm& form) {
+  if (Window* window = WindowOf(form)) {
+    window->Raise();
+  }
 }
 
 }  // namespace vcl::show

@@ -61,10 +61,12 @@ int IdOf(const TComponent& component) {
   return component.Peer() != nullptr ? IdOf(*component.Peer()) : 0;
 }
 
-// A window: its caption and its colour (Visible is the business of FormShown and FormHidden).
-class WindowPeer final : public PagePeer {
+// A window: its caption and its colour (shown and hidden as the component layer says, at the
+// place the page chose).
+class WindowPeer final : public PagePeer, public show::Window {
  public:
-  WindowPeer(TForm& form, int id) : PagePeer(id), form_(&form), changes_(form) {}
+  WindowPeer(TForm& form, int id, WebBackend& backend)
+      : PagePeer(id), form_(&form), changes_(form), backend_(backend) {}
 
   void Sync(const PropertyBase& changed) override {
     if (form_ == nullptr) {
@@ -84,13 +86,17 @@ class WindowPeer final : public PagePeer {
   }
   void Detach() override { form_ = nullptr; }
 
-  // True the first time it is asked: the window's controls are then made.
-  bool ControlsStillToMake() { return !std::exchange(controlsMade_, true); }
+  void Show() override { veltora_page_show_window(Id()); }
+  void Hide() override { veltora_page_hide_window(Id()); }
+  void Raise() override { veltora_page_raise_window(Id()); }
+
+ protected:
+  void MakeControls() override;
 
  private:
   TForm* form_;
   show::ShownChanges changes_;
-  bool controlsMade_ = false;
+  WebBackend& backend_;
 };
 
 // The element of a shown control of class C, drawn by the page as a Kind: it follows every
@@ -284,24 +290,37 @@ int WebBackend::NextId(TComponent& component) {
   return static_cast<int>(components_.size());
 }
 
-void WebBackend::FormCreated(TForm& form) {
+void WindowPeer::MakeControls() {
+  if (form_ != nullptr) {
+    show::BuildControls(ElementClassesOfThePage(), *form_,
+                        ElementPlace{&backend_, Id(), form_->Name},
+                        [](const ComponentPeer& made, const ElementPlace& container) {
+                          return ElementPlace{container.backend, IdOf(made), container.formName};
+                        });
+  }
+}
+
+void WebBackend::MakeWindow(TForm& form, const TForm* owner) {
   if (latenessReporter_ && Application != nullptr) {
     Application->Timers().SetTickObserver(latenessReporter_.get());
   }
-  const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
   const int id = NextId(form);
-  const int ownerId = mainForm != nullptr && mainForm != &form ? IdOf(*mainForm) : 0;
   veltora_page_make_window(id, form.Name.c_str(), form.Caption.get().c_str(), form.ClientWidth,
-                           form.ClientHeight, ownerId, PositionOf(form));
+                           form.ClientHeight, owner != nullptr ? IdOf(*owner) : 0,
+                           PositionOf(form));
   veltora_page_set_colour(id, Rgb(form.Color));
-  // The controls' elements are made at the window's first show (FormShown), so that the
-  // title shows without waiting for the windows behind it.
-  form.SetPeer(std::make_unique<WindowPeer>(form, id));
+  // The controls' elements are made at the window's first show, so that the title shows
+  // without waiting for the windows behind it.
+  form.SetPeer(std::make_unique<WindowPeer>(form, id, *this));
   for (const TKey key : KeysThePageKnows()) {
     if (form.Keys.Claims(key)) {
       veltora_page_claim_key(id, static_cast<int>(key));
     }
   }
+}
+
+show::Window* WebBackend::WindowOf(const TForm& form) const {
+  return dynamic_cast<WindowPeer*>(form.Peer());
 }
 
 void WebBackend::ClaimApplicationKey(TForm& form, TKey key, std::function<void()> onKey) {
@@ -319,26 +338,6 @@ bool WebBackend::RunApplicationKey(const TForm& front, TKey key, bool repeated) 
     }
   }
   return false;
-}
-
-void WebBackend::FormShown(TForm& form) {
-  const int id = IdOf(form);
-  if (auto* peer = dynamic_cast<WindowPeer*>(form.Peer());
-      peer != nullptr && peer->ControlsStillToMake()) {
-    show::BuildControls(ElementClassesOfThePage(), form, ElementPlace{this, id, form.Name},
-                        [](const ComponentPeer& made, const ElementPlace& container) {
-                          return ElementPlace{container.backend, IdOf(made), container.formName};
-                        });
-  }
-  veltora_page_show_window(id);
-}
-
-void WebBackend::FormHidden(TForm& form) {
-  veltora_page_hide_window(IdOf(form));
-}
-
-void WebBackend::FormRaised(TForm& form) {
-  veltora_page_raise_window(IdOf(form));
 }
 
 void WebBackend::RunMessageLoop() {

@@ -40,11 +40,6 @@ class WebBackend : public show::LiveBackend {
   explicit WebBackend(bool reportTickLateness = false);
   ~WebBackend() override;
 
-  void FormCreated(TForm& form) override;
-  void FormShown(TForm& form) override;
-  void FormHidden(TForm& form) override;
-  void FormRaised(TForm& form) override;
-
   void RunMessageLoop() override;
   void Quit() override;
 
@@ -57,6 +52,8 @@ class WebBackend : public show::LiveBackend {
   int NextId(TComponent& component);
 
  private:
+  void MakeWindow(TForm& form, const TForm* owner) override;
+  show::Window* WindowOf(const TForm& form) const override;
   // The box's nested loop waits for its dismissal; the message loop waits for nothing in
   // particular.
   void RunModalBox(BoxKind kind, const std::string& text) override;

@@ -19,7 +19,6 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
-#include <random>
 #include <string>
 
 #include "forms/game2/game2.h"
@@ -375,73 +374,6 @@ TEST_F(QtGame, MarkedAreasAreJoinedOnlyWhereTwoMakeOneRectangle) {
     std::erase_if(added, [](const auto& entry) { return entry.second.isEmpty(); });
     EXPECT_EQ(kept, added);
     EXPECT_EQ(dirty.Areas().size(), c.pieces);
-  }
-}
-
-// Made at once from any areas, the region covers the pixels Qt's own arithmetic makes of them
-// area by area, its rectangles laid out as Qt's arithmetic on regions expects: bands from the
-// top down, each one height and a row of pieces from the left that neither overlap nor
-// touch. Qt's own layout of the same pixels depends on the order it was given them; the
-// built one is always the fewest bands.
-TEST(BandedRegion, CoversWhatQtMakesOfTheAreasLaidOutAsQtKeepsARegion) {
-  const struct {
-    const char* what;
-    std::vector<QRect> areas;
-  } cases[] = {
-      {"none", {}},
-      {"only empty ones", {{0, 0, 0, 5}, {3, 3, 4, 0}}},
-      {"one", {{3, 4, 10, 20}}},
-      {"a column of lane marks, hidden and shown 20 lower",
-       {{190, 0, 25, 40}, {190, 20, 25, 40}, {190, 80, 25, 40}, {190, 100, 25, 40}}},
-      {"edge panels either side of the road, level",
-       {{0, 0, 20, 40}, {380, 0, 20, 40}, {0, 40, 20, 40}, {380, 40, 20, 40}}},
-      {"side by side, touching", {{0, 0, 10, 10}, {10, 0, 10, 10}}},
-      {"side by side, not level", {{0, 0, 10, 10}, {10, 2, 10, 10}}},
-      {"corner to corner", {{0, 0, 10, 10}, {10, 10, 10, 10}}},
-      {"one inside the other", {{5, 5, 2, 2}, {0, 0, 10, 10}}},
-      {"a cross", {{10, 0, 5, 30}, {0, 10, 30, 5}}},
-      {"the same one twice", {{1, 2, 3, 4}, {1, 2, 3, 4}}},
-      {"a gap between rows", {{0, 0, 10, 10}, {0, 11, 10, 10}}},
-      {"out of order", {{50, 50, 5, 5}, {0, 0, 5, 5}, {20, 0, 5, 60}}},
-  };
-  qt::BandedRegion banded;
-  const auto check = [&](const std::vector<QRect>& areas) {
-    QRegion expected;
-    for (const QRect& area : areas) {
-      expected += area;
-    }
-    banded.Build(areas);
-    const QRegion& built = banded.Region();
-    EXPECT_TRUE((built ^ expected).isEmpty()) << "covers other pixels";
-    EXPECT_LE(built.rectCount(), expected.rectCount());
-    const std::vector<QRect> pieces(built.begin(), built.end());
-    for (std::size_t i = 1; i < pieces.size(); ++i) {
-      const QRect& before = pieces[i - 1];
-      const QRect& piece = pieces[i];
-      if (piece.top() == before.top()) {
-        EXPECT_EQ(piece.height(), before.height()) << "one band, two heights";
-        EXPECT_GT(piece.left(), before.right() + 1) << "pieces of a band overlap or touch";
-      } else {
-        EXPECT_GT(piece.top(), before.bottom()) << "bands out of order or overlapping";
-      }
-    }
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    check(c.areas);
-  }
-  // And a few hundred heaps of areas on a small board, where they overlap every which way.
-  std::mt19937 random(17);
-  std::uniform_int_distribution<int> at(0, 40);
-  std::uniform_int_distribution<int> size(0, 16);
-  std::uniform_int_distribution<int> count(1, 14);
-  for (int heap = 0; heap < 400; ++heap) {
-    std::vector<QRect> areas(static_cast<std::size_t>(count(random)));
-    for (QRect& area : areas) {
-      area = QRect(at(random), at(random), size(random), size(random));
-    }
-    SCOPED_TRACE(heap);
-    check(areas);
   }
 }
 

@@ -14,7 +14,6 @@
 #include <QStylePainter>
 #include <QTextLayout>
 #include <QWindow>
-#include <algorithm>
 
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
@@ -370,94 +369,11 @@ void DirtyAreas::Add(QWidget& host, const QRect& area) {
   areas_.emplace_back(&host, area);
 }
 
-namespace {
-
-// Whether `area` spans the whole height of the band from `top` to `bottom` (exclusive).
-bool CoversBand(const QRect& area, int top, int bottom) {
-  return area.top() <= top && area.bottom() + 1 >= bottom;
-}
-
-}  // namespace
-
-void BandedRegion::Build(const std::vector<QRect>& areas) {
-  // Every top and bottom edge starts a band.
-  edges_.clear();
-  for (const QRect& area : areas) {
-    if (!area.isEmpty()) {
-      edges_.push_back(area.top());
-      edges_.push_back(area.bottom() + 1);
-    }
-  }
-  std::sort(edges_.begin(), edges_.end());
-  edges_.erase(std::unique(edges_.begin(), edges_.end()), edges_.end());
-  rects_.clear();
-  std::size_t lastBand = 0;  // where the band above starts in rects_
-  std::size_t lastBandEnd = 0;
-  int lastBottom = 0;
-  for (std::size_t i = 0; i + 1 < edges_.size(); ++i) {
-    const int top = edges_[i];
-    const int bottom = edges_[i + 1];
-    spans_.clear();
-    for (const QRect& area : areas) {
-      if (!area.isEmpty() && CoversBand(area, top, bottom)) {
-        spans_.emplace_back(area.left(), area.right() + 1);
-      }
-    }
-    if (spans_.empty()) {
-      continue;
-    }
-    // Side by side pieces that overlap or touch are one.
-    std::sort(spans_.begin(), spans_.end());
-    std::size_t joined = 0;
-    for (std::size_t j = 1; j < spans_.size(); ++j) {
-      if (spans_[j].first <= spans_[joined].second) {
-        spans_[joined].second = std::max(spans_[joined].second, spans_[j].second);
-      } else {
-        spans_[++joined] = spans_[j];
-      }
-    }
-    spans_.resize(joined + 1);
-    // A band right below one of the same pieces only makes that one taller.
-    bool same =
-        lastBandEnd > lastBand && lastBottom == top && lastBandEnd - lastBand == spans_.size();
-    for (std::size_t j = 0; same && j < spans_.size(); ++j) {
-      const QRect& above = rects_[lastBand + j];
-      same = above.left() == spans_[j].first && above.right() + 1 == spans_[j].second;
-    }
-    if (same) {
-      for (std::size_t j = lastBand; j < lastBandEnd; ++j) {
-        rects_[j].setBottom(bottom - 1);
-      }
-    } else {
-      lastBand = rects_.size();
-      for (const auto& [left, right] : spans_) {
-        rects_.emplace_back(left, top, right - left, bottom - top);
-      }
-      lastBandEnd = rects_.size();
-    }
-    lastBottom = bottom;
-  }
-  region_.setRects(rects_.data(), static_cast<int>(rects_.size()));
-}
-
 void DirtyAreas::Mark() {
-  // One update() a host, with its areas made into one region at once, as Qt keeps a region
-  // (bands from the top down, each a row of pieces from the left): Qt's own arithmetic,
-  // once for every area, merges each into what was marked before. perf over 30 s at pace,
-  // quiet cores, beside main in the same run: Qt's merging took 20 of main's 713 samples,
-  // building the region 9 of this build's 691.
-  while (!areas_.empty()) {
-    QWidget* host = areas_.front().first;
-    hostAreas_.clear();
-    for (const auto& [marked, area] : areas_) {
-      if (marked == host) {
-        hostAreas_.push_back(area);
-      }
-    }
-    std::erase_if(areas_, [host](const auto& marked) { return marked.first == host; });
-    banded_.Build(hostAreas_);
-    host->update(banded_.Region());
+  for (const auto& [host, area] : areas_) {
+    host->update(area);
   }
+  areas_.clear();
 }
 
 RepaintBatch::~RepaintBatch() {

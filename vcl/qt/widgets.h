@@ -118,21 +118,6 @@ class PanelWidget : public QWidget, public DrawingHost {
   show::ShownChanges changes_;
 };
 
-// A region made from any rectangles at once, laid out as Qt keeps one: bands from the top
-// down, each a row of pieces from the left that neither overlap nor touch, and no band like
-// the one right above it. Its storage is kept from one building to the next.
-class BandedRegion {
- public:
-  void Build(const std::vector<QRect>& areas);
-  const QRegion& Region() const { return region_; }
-
- private:
-  std::vector<int> edges_;
-  std::vector<std::pair<int, int>> spans_;
-  std::vector<QRect> rects_;
-  QRegion region_;
-};
-
 // The areas of hosts that a settling marks for repainting, joined where two make one
 // rectangle: the road's edge panels lie edge to edge and change together, and Qt's region
 // arithmetic for every update() costs more than the joining.
@@ -145,8 +130,6 @@ class DirtyAreas {
 
  private:
   std::vector<std::pair<QWidget*, QRect>> areas_;
-  std::vector<QRect> hostAreas_;  // one host's, while marking
-  BandedRegion banded_;
 };
 
 // The drawn controls of a backend's windows that wait for the open batch to close (see

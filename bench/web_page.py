@@ -307,9 +307,9 @@ def fifty_ms_ticks(driver, seen):
     return [lateness[i] for i in chosen], [frames[i] for i in chosen]
 
 
-def centre_star_run(driver, url, seconds, meter, offset, frame_ms):
-    """A run in the centre-star mode, which no "×" ends: "→" until the middle star shows.
-    Returns (lateness to the handler, to the next frame) and (CPU seconds, wall seconds)."""
+def open_centre_star(driver, url, offset, frame_ms):
+    """A run started as start_run does, then "→" until the middle star shows: the
+    centre-star mode, which no "×" ends."""
     start_run(driver, url, offset, frame_ms)
     # The press that opens the mode sets the road's timers anew, from its instant: each
     # press falls at the run's offset on the grid.
@@ -317,10 +317,15 @@ def centre_star_run(driver, url, seconds, meter, offset, frame_ms):
         if driver.execute_script(
                 "return document.querySelector(\"[data-name='frmMain.hosi3']\")"
                 ".style.visibility !== 'hidden';"):
-            break
+            return
         on_the_grid(driver, offset, frame_ms, "[data-name='frmMain.Button2']")
-    else:
-        raise RuntimeError("the centre-star mode did not open")
+    raise RuntimeError("the centre-star mode did not open")
+
+
+def centre_star_run(driver, url, seconds, meter, offset, frame_ms):
+    """A run in the centre-star mode (open_centre_star). Returns (lateness to the handler, to
+    the next frame) and (CPU seconds, wall seconds)."""
+    open_centre_star(driver, url, offset, frame_ms)
     seen, frames = driver.execute_script("return [veltora.tickLateness.length, framesSeen];")
     meter.start()
     time.sleep(seconds)

@@ -454,6 +454,74 @@ class HeldWrites(unittest.TestCase):
         self.assertEqual(early, [])
 
 
+class Stacking(unittest.TestCase):
+    """A desktop of its own: controls made in a window, each where it was placed and drawn
+    over every control made before it, however the page lays them out."""
+
+    # Each case: the controls made, in order, as [name, parent (0: the window), kind, left,
+    # top, width, height]; then points of the client area and the control on top at each.
+    CASES = [
+        ("panels only", [["A", 0, "PANEL", 0, 0, 60, 60], ["B", 0, "PANEL", 40, 40, 60, 60],
+                         ["C", 0, "PANEL", -20, 50, 40, 40]],
+         [[10, 10, "A"], [50, 50, "B"], [10, 60, "C"], [45, 45, "B"], [90, 90, "B"]]),
+        ("a label between panels", [["A", 0, "PANEL", 0, 0, 60, 60],
+                                    ["L", 0, "LABEL", 20, 20, 60, 20],
+                                    ["B", 0, "PANEL", 50, 0, 40, 60]],
+         [[10, 10, "A"], [30, 25, "L"], [55, 25, "B"], [55, 50, "B"]]),
+        ("panels in a panel, one beside it over them",
+         [["A", 0, "PANEL", 10, 10, 80, 80], ["A1", "A", "PANEL", 5, 5, 30, 30],
+          ["A2", "A", "PANEL", 20, 20, 30, 30], ["B", 0, "PANEL", 40, 40, 40, 40]],
+         [[20, 20, "A1"], [35, 35, "A2"], [50, 50, "B"], [85, 20, "A"], [70, 85, "A"]]),
+        ("a label made late in a panel",
+         [["A", 0, "PANEL", 0, 0, 80, 80], ["A1", "A", "PANEL", 0, 0, 40, 40],
+          ["B", 0, "PANEL", 60, 60, 40, 40], ["L", "A", "LABEL", 20, 20, 60, 60]],
+         [[10, 10, "A1"], [30, 30, "L"], [70, 70, "B"], [70, 30, "L"], [5, 60, "A"]]),
+    ]
+
+    def setUp(self):
+        open_page()
+
+    def test_each_control_is_where_it_was_placed_and_over_those_made_before(self):
+        for case, controls, points in self.CASES:
+            with self.subTest(case=case):
+                rects, on_top = run_js("""
+                    const [controls, points] = arguments;
+                    const area = document.createElement('div');
+                    document.body.append(area);
+                    const desktop = new Desktop(area);
+                    desktop.makeWindow(1, 'Test', 'test', 120, 120, 0, 0);
+                    const ids = new Map();
+                    for (const [name, parent, kind, left, top, width, height] of controls) {
+                      const id = ids.size + 2;
+                      ids.set(name, id);
+                      desktop.makeControl(id, 'Test.' + name, parent ? ids.get(parent) : 1,
+                                          Desktop[kind], false);
+                      desktop.place(id, left, top, width, height, false);
+                      desktop.setColour(id, 0x808080);
+                      desktop.setText(id, name);
+                    }
+                    desktop.showWindow(1);
+                    const client = desktop.elements.get(1).getBoundingClientRect();
+                    const rects = controls.map(([name]) => {
+                      const r = desktop.elements.get(ids.get(name)).getBoundingClientRect();
+                      return [r.left - client.left, r.top - client.top, r.width, r.height];
+                    });
+                    const onTop = points.map(([x, y]) => {
+                      const hit = document.elementFromPoint(client.left + x, client.top + y);
+                      return hit.closest('[data-name]').dataset.name.slice(5);
+                    });
+                    desktop.clear();
+                    area.remove();
+                    return [rects, onTop];""", controls, points)
+                # In the client area: a control in a panel is placed from the panel's corner.
+                placed = {}
+                for name, parent, _, left, top, width, height in controls:
+                    x, y = placed[parent][:2] if parent else (0, 0)
+                    placed[name] = [x + left, y + top, width, height]
+                self.assertEqual(rects, [placed[name] for name, *_ in controls])
+                self.assertEqual(on_top, [name for *_, name in points])
+
+
 class Recording(unittest.TestCase):
     """The page records its game; the recording, replayed by the native tool, shows what the
     page showed at each end of a run, also when the tab's timers were held back."""

@@ -372,8 +372,8 @@ def side_by_side(driver, runs, seconds, offsets, meter, frame_ms):
     """The centre-star runs and the anchor (`runs`: (run, url) each), in turns: a fresh start
     of each at each of `offsets` on the frame grid, so that all see the same load, and the
     ticks meet the frames at the same phases for all. For each: [lateness to the handler, to
-    the next frame, CPU seconds, wall seconds, frames, the median lateness to the next frame
-    at each offset, the main thread's seconds (MAIN_THREAD)]."""
+    the next frame, CPU seconds, wall seconds, frames, the median and p99 lateness to the next
+    frame at each offset, the main thread's seconds (MAIN_THREAD)]."""
     totals = [[[], [], 0.0, 0.0, 0, [], dict.fromkeys(MAIN_THREAD, 0.0)] for _ in runs]
     for offset in offsets:
         for into, (run, url) in zip(totals, runs):
@@ -384,7 +384,7 @@ def side_by_side(driver, runs, seconds, offsets, meter, frame_ms):
             into[2] += cpu
             into[3] += wall
             into[4] += frames
-            into[5].append(statistics.median(frame))
+            into[5].append((statistics.median(frame), percentile(frame, 99)))
             for key, seconds_spent in meter.main_thread.items():
                 into[6][key] += seconds_spent
     return totals
@@ -458,10 +458,11 @@ def main():
                                 ("centre-star run, to the next frame", centre_frames),
                                 ("steered run, to the next frame", frame)):
                 print(f"tick lateness, 50 ms ticks, {name}, {run}: {describe(values)}")
-        print("median lateness to the next frame by the start's offset from the frame grid ("
-              + ", ".join(f"{o * frame_ms:.1f}" for o in offsets) + " ms):")
+        print("median / p99 lateness to the next frame of the centre-star runs by the start's "
+              "offset from the frame grid (" + ", ".join(f"{o * frame_ms:.1f}" for o in offsets)
+              + " ms):")
         for (name, _), (*_, by_offset, _) in zip(pages + [("anchor", None)], games + [plain]):
-            print(f"  {name}: " + ", ".join(f"{m:.1f}" for m in by_offset) + " ms")
+            print(f"  {name}: " + ", ".join(f"{m:.1f} / {p:.1f}" for m, p in by_offset) + " ms")
         print(f"tick lateness, 50 ms ticks, anchor, to the handler: {describe(plain[0])}")
         print(f"tick lateness, 50 ms ticks, anchor, to the next frame: {describe(plain[1])}")
         for (name, _), (centre, centre_frames, *_), (handler, frame) in zip(pages, games, steered):

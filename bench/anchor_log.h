@@ -53,12 +53,13 @@ class Log : public QObject {
       forwarding_ = true;
       const std::int64_t painted = paints_.Deliver(*static_cast<QWidget*>(watched), event);
       forwarding_ = false;
-      std::fprintf(out_, "paint anchor %lld\n", static_cast<long long>(painted));
+      (pace::LogLine() << "paint anchor " << painted).WriteTo(out_);
       if (tick_.open) {
         tick_.open = false;
-        std::fprintf(out_, "tick %s %d %lld %lld %lld %lld\n", tick_.name, tick_.interval,
-                     static_cast<long long>(tick_.due), static_cast<long long>(tick_.start),
-                     static_cast<long long>(tick_.end), static_cast<long long>(MonotonicNanos()));
+        (pace::LogLine() << "tick " << tick_.name << ' ' << std::int64_t{tick_.interval} << ' '
+                         << tick_.due << ' ' << tick_.start << ' ' << tick_.end << ' '
+                         << MonotonicNanos())
+            .WriteTo(out_);
         if (++written_ % 8 == 0) {
           std::fflush(out_);
         }

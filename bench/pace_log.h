@@ -7,8 +7,13 @@
 #include <QObject>
 #include <QPaintEvent>
 #include <QWidget>
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <string_view>
 
 namespace pace {
 
@@ -18,6 +23,38 @@ inline std::int64_t MonotonicNanos() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
+
+// One line of a log, its numbers put in by std::to_chars and the whole written in one go. The
+// probe writes five lines an instant (a tick's each, and the repaint's) inside the measured
+// game: with fprintf they cost 19 of its 713 perf samples over 30 s at pace, now 10 of 691
+// (quiet cores, both builds in the same run).
+class LogLine {
+ public:
+  LogLine& operator<<(std::string_view text) {
+    const std::size_t taken = std::min(text.size(), text_.size() - size_);
+    std::copy_n(text.data(), taken, text_.data() + size_);
+    size_ += taken;
+    return *this;
+  }
+  LogLine& operator<<(char c) { return *this << std::string_view(&c, 1); }
+  LogLine& operator<<(std::int64_t number) {
+    const auto [end, error] =
+        std::to_chars(text_.data() + size_, text_.data() + text_.size(), number);
+    if (error == std::errc()) {
+      size_ = static_cast<std::size_t>(end - text_.data());
+    }
+    return *this;
+  }
+  // The line and its end written to `out` (through its buffer).
+  void WriteTo(std::FILE* out) {
+    *this << '\n';
+    std::fwrite(text_.data(), 1, size_, out);
+  }
+
+ private:
+  std::array<char, 256> text_{};  // longer lines are cut: none is
+  std::size_t size_ = 0;
+};
 
 // Delivers a window's update request, inside which Qt paints and flushes, and counts the
 // pixels its widgets paint meanwhile: every widget's paint, so a pixel painted by a panel and

@@ -89,6 +89,7 @@ void PaceProbe::WindowShown(vcl::TForm& form, QWidget& window) {
   if (window.objectName().isEmpty()) {
     // First shown: its buttons are where they stay, and its first frame is still to come.
     window.setObjectName(QString::fromStdString(form.Name));
+    names_.emplace_back(&window, form.Name);
     window.installEventFilter(this);
     for (const auto& component : form.Components()) {
       const auto* button = dynamic_cast<const vcl::TButton*>(component.get());
@@ -123,6 +124,15 @@ void PaceProbe::WidgetChanged(QWidget& painter, bool shown, bool visibilityChang
   if (std::find(windows.begin(), windows.end(), window) == windows.end()) {
     windows.push_back(window);
   }
+}
+
+std::string_view PaceProbe::NameOf(const QWidget& window) const {
+  for (const auto& [named, name] : names_) {
+    if (named == &window) {
+      return name;
+    }
+  }
+  return {};
 }
 
 void PaceProbe::MessageBox(const char* what) {
@@ -165,16 +175,15 @@ void PaceProbe::FlushNowAndThen(std::int64_t now, std::int64_t every) {
 
 void PaceProbe::Write(const OpenTick& tick, std::int64_t repainted) {
   const vcl::TForm* form = tick.timer->OwnerForm();
-  std::fprintf(out_, "tick %s.%s %u %lld %lld %lld %lld\n",
-               form != nullptr ? form->Name.c_str() : "", tick.timer->Name.c_str(), tick.interval,
-               static_cast<long long>(tick.due), static_cast<long long>(tick.start),
-               static_cast<long long>(tick.end), static_cast<long long>(repainted));
+  (LogLine() << "tick " << (form != nullptr ? std::string_view(form->Name) : std::string_view())
+             << '.' << std::string_view(tick.timer->Name) << ' ' << std::int64_t{tick.interval}
+             << ' ' << tick.due << ' ' << tick.start << ' ' << tick.end << ' ' << repainted)
+      .WriteTo(out_);
 }
 
 void PaceProbe::RepaintEnded(QWidget* window, std::int64_t painted) {
   const std::int64_t now = MonotonicNanos();
-  std::fprintf(out_, "paint %s %lld\n", window->objectName().toUtf8().constData(),
-               static_cast<long long>(painted));
+  (LogLine() << "paint " << NameOf(*window) << ' ' << painted).WriteTo(out_);
   std::erase_if(open_, [&](OpenTick& tick) {
     if (tick.end == 0) {
       return false;  // a handler still running: this repaint came in its message box's loop

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/pace_log.h"
@@ -65,6 +67,7 @@ class PaceProbe : public QObject, public vcl::TickObserver {
   void Write(const OpenTick& tick, std::int64_t repainted);
   void RepaintEnded(QWidget* window, std::int64_t painted);
   void FlushNowAndThen(std::int64_t now, std::int64_t every);
+  std::string_view NameOf(const QWidget& window) const;  // its form's, once shown
 
   std::FILE* out_;
   const vcl::LiveClock& clock_;
@@ -76,6 +79,7 @@ class PaceProbe : public QObject, public vcl::TickObserver {
   bool forwarding_ = false;
   std::int64_t lastFlush_ = 0;
   PaintCount paints_;
+  std::vector<std::pair<const QWidget*, std::string>> names_;
 };
 
 // The Qt backend with the probe VELTORA_PACE_LOG asks for: every call passed on, the probe

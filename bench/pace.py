@@ -45,6 +45,9 @@ import time
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 PACE_MS = 50
 TRIGGER_PRESSES = 8  # the game's trigger count is 7: the eighth "→" opens the mode
+# Just inside the top left corner of the anchor board's square in row 2, column 4
+# (bench/anchor_board.cpp: 45 x 20 pixels at 10 + column * 48, 10 + row * 88).
+ANCHOR_POINTER = (10 + 4 * 48 + 3, 10 + 2 * 88 + 1)
 HERE = os.path.dirname(os.path.abspath(__file__))
 STEERING = os.path.join(HERE, "..", "tests", "forms", "scripts", "long_game.txt")
 
@@ -458,7 +461,12 @@ def pace_run(build, game_programs, seconds, workdir, index, clicks):
             # The pointer rests over the road, where a player's hand leaves it.
             game.x_server.xdotool("mousemove", race[0] + 200, race[1] + 200)
         anchor_origin = anchor_x.window_origin(anchor_window)
-        anchor_x.xdotool("mousemove", anchor_origin[0] + 200, anchor_origin[1] + 200)
+        # The anchor's pointer rests on one of its squares, as the game's rests on the road's
+        # lane marks: a virtual X server draws the pointer itself, and redraws it whenever
+        # what lies under it is repainted (the game's server spent 21 of its 257 perf samples
+        # at pace on that; the anchor's, its pointer in the gap between two squares, none).
+        anchor_x.xdotool("mousemove", anchor_origin[0] + ANCHOR_POINTER[0],
+                         anchor_origin[1] + ANCHOR_POINTER[1])
         started = now_ns()
         steering_threads, steered_since = {}, {}
         for name, steered in steereds.items():

@@ -33,6 +33,7 @@ same phases.
 Medians, p99 over every tick and the worst one; nothing here is a pass or a fail.
 """
 import argparse
+import dataclasses
 import os
 import socket
 import statistics
@@ -385,15 +386,28 @@ def anchor_run(driver, url, seconds, meter, offset, frame_ms):
     return (lateness[:count], frames[:count]), cpu + (drawn,), offset
 
 
+@dataclasses.dataclass
+class Totals:
+    """What side_by_side gathers of one page, or of the anchor, over its segments."""
+    handler: list = dataclasses.field(default_factory=list)  # lateness to the handler, ms
+    frame: list = dataclasses.field(default_factory=list)    # lateness to the next frame, ms
+    cpu: float = 0.0   # seconds, all the browser's processes
+    wall: float = 0.0  # seconds
+    frames: int = 0    # frames drawn after ticks
+    # At each offset: the median and p99 lateness to the next frame, and where the ticks fell
+    # on the grid (a fraction of a frame after a grid point).
+    frame_by_offset: list = dataclasses.field(default_factory=list)
+    ticks_at: list = dataclasses.field(default_factory=list)
+    main_thread: dict = dataclasses.field(default_factory=lambda: dict.fromkeys(MAIN_THREAD, 0.0))
+
+
 def side_by_side(driver, runs, seconds, offsets, meter, frame_ms):
     """The centre-star runs and then the anchor (`runs`: (run, url) each), in turns: a fresh
     start of each at each of `offsets` on the frame grid, so that all see the same load. The
     anchor's ticks are started where the first page's ticks fell on the grid in its run at
-    the same offset, so that the two meet the frames at the same phases. For each: [lateness
-    to the handler, to the next frame, CPU seconds, wall seconds, frames, the median and p99
-    lateness to the next frame at each offset, the main thread's seconds (MAIN_THREAD), where
-    the ticks fell on the grid at each offset (a fraction of a frame)]."""
-    totals = [[[], [], 0.0, 0.0, 0, [], dict.fromkeys(MAIN_THREAD, 0.0), []] for _ in runs]
+    the same offset, so that the two meet the frames at the same phases. Returns a Totals for
+    each."""
+    totals = [Totals() for _ in runs]
     for offset in offsets:
         pages_ticks_at = offset
         for index, (into, (run, url)) in enumerate(zip(totals, runs)):
@@ -402,15 +416,15 @@ def side_by_side(driver, runs, seconds, offsets, meter, frame_ms):
                 driver, url, seconds / len(offsets), meter, start, frame_ms)
             if index == 0:
                 pages_ticks_at = ticks_at
-            into[7].append(ticks_at)
-            into[0] += handler
-            into[1] += frame
-            into[2] += cpu
-            into[3] += wall
-            into[4] += frames
-            into[5].append((statistics.median(frame), percentile(frame, 99)))
+            into.handler += handler
+            into.frame += frame
+            into.cpu += cpu
+            into.wall += wall
+            into.frames += frames
+            into.frame_by_offset.append((statistics.median(frame), percentile(frame, 99)))
+            into.ticks_at.append(ticks_at)
             for key, seconds_spent in meter.main_thread.items():
-                into[6][key] += seconds_spent
+                into.main_thread[key] += seconds_spent
     return totals
 
 
@@ -476,32 +490,32 @@ def main():
         print("the tab while the game ran: " + driver.execute_script("return document.visibilityState;"))
         steered = [steered_run(driver, url, options.seconds, offsets, frame_ms)
                    for _, url in pages]
-        for (name, _), (centre, centre_frames, *_), (handler, frame) in zip(pages, games, steered):
-            for run, values in (("centre-star run, to the handler", centre),
+        for (name, _), game, (handler, frame) in zip(pages, games, steered):
+            for run, values in (("centre-star run, to the handler", game.handler),
                                 ("steered run, to the handler", handler),
-                                ("centre-star run, to the next frame", centre_frames),
+                                ("centre-star run, to the next frame", game.frame),
                                 ("steered run, to the next frame", frame)):
                 print(f"tick lateness, 50 ms ticks, {name}, {run}: {describe(values)}")
         print("median / p99 lateness to the next frame of the centre-star runs by the start's "
               "offset from the frame grid (" + ", ".join(f"{o * frame_ms:.1f}" for o in offsets)
               + " ms), with where the ticks fell on the grid [ms after a grid point]:")
-        for (name, _), (*_, by_offset, _, ticks_at) in zip(pages + [("anchor", None)],
-                                                           games + [plain]):
-            print(f"  {name}: " + ", ".join(f"{m:.1f} / {p:.1f} [{t * frame_ms:.1f}]"
-                                            for (m, p), t in zip(by_offset, ticks_at)) + " ms")
-        print(f"tick lateness, 50 ms ticks, anchor, to the handler: {describe(plain[0])}")
-        print(f"tick lateness, 50 ms ticks, anchor, to the next frame: {describe(plain[1])}")
-        for (name, _), (centre, centre_frames, *_), (handler, frame) in zip(pages, games, steered):
-            pooled = centre + handler
-            pooled_frames = centre_frames + frame
+        for (name, _), totals in zip(pages + [("anchor", None)], games + [plain]):
+            print(f"  {name}: " + ", ".join(
+                f"{m:.1f} / {p:.1f} [{t * frame_ms:.1f}]"
+                for (m, p), t in zip(totals.frame_by_offset, totals.ticks_at)) + " ms")
+        print(f"tick lateness, 50 ms ticks, anchor, to the handler: {describe(plain.handler)}")
+        print(f"tick lateness, 50 ms ticks, anchor, to the next frame: {describe(plain.frame)}")
+        for (name, _), game, (handler, frame) in zip(pages, games, steered):
+            pooled = game.handler + handler
+            pooled_frames = game.frame + frame
             print(f"pooled runs of the {name}: handler median {statistics.median(pooled):.2f}"
                   f" ms, p99 {percentile(pooled, 99):.2f} ms (goal under 4), worst "
                   f"{max(pooled):.2f} ms; next frame median {statistics.median(pooled_frames):.2f}"
                   f" ms, p99 {percentile(pooled_frames, 99):.2f} ms (goal under one frame + 4 = "
                   f"{frame_ms + 4:.1f}), worst {max(pooled_frames):.2f} ms; anchor's next frame "
-                  f"p99 {percentile(plain[1], 99):.2f} ms (goal: within 2)")
-        for (name, _), (*_, cpu, wall, frames, _, main, _) in zip(pages + [("anchor", None)],
-                                                                  games + [plain]):
+                  f"p99 {percentile(plain.frame, 99):.2f} ms (goal: within 2)")
+        for (name, _), totals in zip(pages + [("anchor", None)], games + [plain]):
+            cpu, wall, frames, main = totals.cpu, totals.wall, totals.frames, totals.main_thread
             print(f"CPU of all the browser's processes, {name}: {cpu:.2f} s in {wall:.0f} s "
                   f"({100 * cpu / wall:.1f} % of one core); {frames / wall:.1f} frames/s after ticks")
             rest = main["tasks"] - main["script"] - main["style"] - main["layout"]
@@ -510,9 +524,9 @@ def main():
                   f"layout {100 * main['layout'] / wall:.1f}, the rest (painting, layers) "
                   f"{100 * rest / wall:.1f}")
         for (name, _), game in zip(pages, games):
-            print(f"CPU ratio {name}/anchor: {game[2] / max(plain[2], 1e-3):.2f} (goal under 1.2)")
+            print(f"CPU ratio {name}/anchor: {game.cpu / max(plain.cpu, 1e-3):.2f} (goal under 1.2)")
         for (name, _), game in zip(pages[1:], games[1:]):
-            print(f"CPU ratio page/{name}: {games[0][2] / max(game[2], 1e-3):.2f}")
+            print(f"CPU ratio page/{name}: {games[0].cpu / max(game.cpu, 1e-3):.2f}")
         print("load average at the end: " + " ".join(f"{v:.1f}" for v in os.getloadavg()))
     finally:
         chromium.close()

@@ -4,6 +4,7 @@ import functools
 import io
 import os
 import shutil
+import socket
 import sys
 import tempfile
 import threading
@@ -38,12 +39,38 @@ class Site:
                     requests.append(f"{self.command} {self.path}")
                 return read
         self.server.RequestHandlerClass = functools.partial(Recording, *made.args, **made.keywords)
+        # Connections accepted and not yet done with. Chromium opens some before it needs them,
+        # and a handler thread waiting on one would still answer after the server closed.
+        self.connections = set()
+        self.connections_lock = threading.Lock()
+        serve_connection = self.server.process_request
+        end_connection = self.server.shutdown_request
+
+        def process_request(connection, client_address):
+            with self.connections_lock:
+                self.connections.add(connection)
+            serve_connection(connection, client_address)
+
+        def shutdown_request(connection):
+            with self.connections_lock:
+                self.connections.discard(connection)
+            end_connection(connection)
+        self.server.process_request = process_request
+        self.server.shutdown_request = shutdown_request
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
     def close(self):
+        """Gone as a host that stopped is gone: nothing more is answered, not even on a
+        connection the browser opened in advance."""
         self.server.shutdown()
         self.server.server_close()
+        with self.connections_lock:
+            for connection in self.connections:
+                try:
+                    connection.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass  # the peer went first
 
 
 def _program(name, variable, package):

@@ -7,6 +7,7 @@ static host, and a page not opened as ?board, which ask no board and offer no se
     page_board_test.py --site SITE --board-program BUILD/tools/board/veltora-board [unittest options]
 """
 import argparse
+import contextlib
 import http.client
 import json
 import os
@@ -48,9 +49,13 @@ class Board(board_harness.Board):
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+@contextlib.contextmanager
 def closed_port_address():
-    """An address on which nothing listens: a port the system gave, let go of at once."""
-    return f"127.0.0.1:{board_harness.free_port()}"
+    """An address on which nothing listens: a port bound and never listened on, so that a
+    connection there is refused and no other program is given it meanwhile."""
+    with socket.socket() as holder:
+        holder.bind(("127.0.0.1", 0))
+        yield f"127.0.0.1:{holder.getsockname()[1]}"
 
 
 def setUpModule():
@@ -231,8 +236,8 @@ class WithoutABoard(unittest.TestCase):
         # its service worker, still loads and plays offline.
         for case, reason in [("the board down", "cannot be reached"),
                              ("offline", "Failed to fetch")]:
-            with self.subTest(case=case):
-                down = browser.Site(OPTIONS.site, board=closed_port_address())
+            with self.subTest(case=case), closed_port_address() as nowhere:
+                down = browser.Site(OPTIONS.site, board=nowhere)
                 try:
                     open_page(down.url)
                     if case == "offline":

@@ -1,5 +1,5 @@
-// How late the real clock's wake-up (vcl/qt/precise_wake.h: a timerfd a little early, a
-// sleep for the rest) comes, against the plain code: a timerfd armed at the deadline itself,
+// How late the real clock's wake-up (vcl/qt/precise_wake.h: a timerfd a little early, the
+// rest waited out or slept) comes, against the plain code: a timerfd armed at the deadline itself,
 // watched by the same event loop. Each iteration waits once for each, in turn, for a deadline
 // 50 ms on, as the race's fastest pace does; the counters are the lateness in microseconds,
 // median and p99 over every wake-up, and the GUI thread's own CPU time from arming to the

@@ -42,7 +42,7 @@ class RepaintQueue;
 // span path, line by line, unless the rectangle lies inside the region's largest one; written
 // here, rectangle by rectangle of the region, the pixels are the same. Plain panels and the
 // windows' own background are filled so (perf, 30 s at pace beside the same build without it,
-// same run: the game's GUI thread 553 against 602 ms of CPU, inside Qt's painting library 98
+// same run: the game's threads 553 against 602 ms of CPU, inside Qt's painting library 98
 // against 175 ms, the writes here 36 ms).
 class DirectPixels {
  public:

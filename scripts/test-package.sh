@@ -120,40 +120,21 @@ if grep -v '^This plugin does not support' "$work/offscreen.txt" >"$work/offscre
 fi
 
 # On a virtual X server with a window manager: the title window shows, the window manager
-# closes it (Alt+F4), and the game ends with status 0.
-if ! xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  set -u
-  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-  export XDG_RUNTIME_DIR=$3
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  # xdotool activates windows through the window manager: wait until it says it can (a
-  # loaded machine may take many seconds to start it).
-  wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "_NET_ACTIVE_WINDOW"; }
-  for _ in $(seq 600); do wm_ready && break; sleep 0.1; done
-  wm_ready || { echo "the window manager did not start" >&2; kill "$wm"; exit 1; }
-  (cd / && exec "$1") 2>"$2" &
-  game=$!
-  status=0
-  title=$(timeout 20 xdotool search --sync --onlyvisible --name "^Form1$" | head -n1) || {
-    echo "the title window did not show" >&2; status=1; }
-  if [ "$status" -eq 0 ]; then
-    xdotool windowactivate --sync "$title" key --clearmodifiers alt+F4
-    for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$game" 2>/dev/null; then
-      echo "the game went on after its title window closed" >&2; status=1; kill "$game"
-    fi
+# closes it (Alt+F4), and the game ends with status 0, having said nothing on standard error.
+if ! (
+  # shellcheck source=tests/qt/xvfb_session.sh
+  source "$source_dir/tests/qt/xvfb_session.sh"
+  start_session
+  game=$root/usr/games/veltora
+  start_game
+  close_game
+  if [ -s "$work/err" ]; then
+    echo "it wrote to standard error under Xvfb:" >&2
+    cat "$work/err" >&2
+    exit 1
   fi
-  wait "$game"; code=$?
-  [ "$status" -ne 0 ] || [ "$code" -eq 0 ] || { echo "the game ended with status $code" >&2; status=1; }
-  kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null
-  exit "$status"
-' _ "$root/usr/games/veltora" "$work/xvfb.txt" "$runtime"; then
+); then
   fail "the installed game under Xvfb"
-fi
-if [ -s "$work/xvfb.txt" ]; then
-  fail "the installed game wrote to standard error under Xvfb:"
-  cat "$work/xvfb.txt" >&2
 fi
 
 # The board's package: its files, its program, its unit as the brief for running it says.

@@ -68,11 +68,10 @@ DirectPixels::DirectPixels(QPainter& painter) {
       painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
     return;
   }
-  QPaintDevice* device = engine->paintDevice();
-  if (device == nullptr || device->devType() != QInternal::Image) {
+  auto* image = dynamic_cast<QImage*>(engine->paintDevice());
+  if (image == nullptr) {
     return;
   }
-  auto* image = static_cast<QImage*>(device);
   const QImage::Format format = image->format();
   if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
       format != QImage::Format_ARGB32_Premultiplied) {

@@ -83,38 +83,34 @@ TEST_F(DirectPixelsTest, FillsWhatQtsClippedFillsPaintUnderAnyRegionAndOffset) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    QImage byQt = Picture(c.format);
-    {
-      QPainter painter(&byQt);
+    // The case's picture, painted by `paint` with the painter's origin at the offset.
+    auto painted = [&c](const std::function<void(QPainter&)>& paint) {
+      QImage picture = Picture(c.format);
+      QPainter painter(&picture);
       painter.translate(c.offset);
+      paint(painter);
+      painter.end();
+      return picture;
+    };
+    const QImage byQt = painted([&](QPainter& painter) {
       painter.setClipRegion(c.region);
       painter.fillRect(c.rect, colour);
-    }
-    QImage written = Picture(c.format);
-    {
-      QPainter painter(&written);
-      painter.translate(c.offset);
+    });
+    const QImage written = painted([&](QPainter& painter) {
       const DirectPixels pixels(painter);
       ASSERT_TRUE(pixels.Usable());
       for (const QRect& part : c.region) {
         pixels.Fill(part & c.rect, colour.rgba());
       }
-    }
+    });
     EXPECT_EQ(written, byQt);
     // The region filled whole, as a window's background is.
-    QImage regionByQt = Picture(c.format);
-    {
-      QPainter painter(&regionByQt);
-      painter.translate(c.offset);
+    const QImage regionByQt = painted([&](QPainter& painter) {
       painter.setClipRegion(c.region);
       painter.fillRect(c.region.boundingRect(), colour);
-    }
-    QImage regionWritten = Picture(c.format);
-    {
-      QPainter painter(&regionWritten);
-      painter.translate(c.offset);
-      DirectPixels(painter).Fill(c.region, colour.rgba());
-    }
+    });
+    const QImage regionWritten =
+        painted([&](QPainter& painter) { DirectPixels(painter).Fill(c.region, colour.rgba()); });
     EXPECT_EQ(regionWritten, regionByQt);
   }
 }

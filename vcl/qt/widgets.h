@@ -41,9 +41,11 @@ class RepaintQueue;
 // directly. Under a repaint's region of many rectangles Qt fills a rectangle through its clipped
 // span path, line by line, unless the rectangle lies inside the region's largest one; written
 // here, rectangle by rectangle of the region, the pixels are the same. Plain panels and the
-// windows' own background are filled so (perf, 30 s at pace beside the same build without it,
-// same run: the game's threads 553 against 602 ms of CPU, inside Qt's painting library 98
-// against 175 ms, the writes here 36 ms).
+// windows' own background are filled so. Beside the same build without it, same runs: perf,
+// 30 s at pace, the game 553 against 602 ms of CPU, inside Qt's painting library 98 against
+// 175 ms, the writes here 36 ms; bench/pace.py, 4 x 120 s on 4 cores kept free, program + X
+// server 0.96, 0.95, 0.87 and 0.79 x (centre star), 1.02, 0.93, 0.97 and 0.88 x (steered),
+// lateness p99 0.310 against 0.297 ms.
 class DirectPixels {
  public:
   // Usable for a painter on a 32-bit picture, moved from it by whole pixels only.

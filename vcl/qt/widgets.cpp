@@ -143,17 +143,6 @@ void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
   }
 }
 
-bool DrawingHost::DrawnOver(const QRect& rect) const {
-  for (const DrawnControl* control : drawn_) {
-    const QRect area = control->Area();
-    if (area.left() <= rect.left() && rect.right() <= area.right() && area.top() <= rect.top() &&
-        rect.bottom() <= area.bottom() && control->Opaque()) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void PaintFocusRing(QPainter& painter, const QRect& control) {
   constexpr show::FocusRing ring = show::kFocusRing;
   QPen pen(QtRgb(ring.rgb), ring.width,
@@ -227,7 +216,7 @@ PanelLook LookOf(const TPanel& panel, const QRect& area) {
 // The panel's face and bevel where `region` meets `area`, written into `pixels`; whether it
 // could be (an opaque face).
 bool FillPanel(const DirectPixels& pixels, const QRegion& region, const TPanel& panel,
-               const QRect& area, const std::function<bool(const QRect&)>& drawnOver = {}) {
+               const QRect& area) {
   PanelLook look = LookOf(panel, area);
   if (qAlpha(look.colours[0]) != 255) {
     return false;
@@ -240,7 +229,7 @@ bool FillPanel(const DirectPixels& pixels, const QRegion& region, const TPanel& 
       break;
     }
     const QRect seen = Meet(rect, area);
-    if (seen.isEmpty() || (drawnOver && drawnOver(seen))) {
+    if (seen.isEmpty()) {
       continue;
     }
     for (std::size_t i = 0; i < look.parts.size(); ++i) {
@@ -382,11 +371,7 @@ void FormWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QColor face = QtColor(form_->Color);
   if (const DirectPixels pixels(painter); pixels.Usable() && face.alpha() == 255) {
-    for (const QRect& rect : event->region()) {
-      if (!DrawnOver(rect)) {
-        pixels.Fill(rect, face.rgba());
-      }
-    }
+    pixels.Fill(event->region(), face.rgba());
   } else {
     painter.fillRect(event->rect(), face);
   }
@@ -448,8 +433,7 @@ void PanelWidget::paintEvent(QPaintEvent* event) {
   }
   QPainter painter(this);
   if (const DirectPixels pixels(painter);
-      pixels.Usable() && FillPanel(pixels, event->region(), *panel_, rect(),
-                                   [this](const QRect& seen) { return DrawnOver(seen); })) {
+      pixels.Usable() && FillPanel(pixels, event->region(), *panel_, rect())) {
     PaintCaption(painter, *panel_, rect());
   } else {
     PaintPanel(painter, *panel_, rect());
@@ -651,11 +635,6 @@ void DrawnPanel::ContainerColorChanged() {
     look_ = QPixmap();
     Repaint();
   }
-}
-
-bool DrawnPanel::Opaque() const {
-  return panel_ != nullptr && panel_->Caption.get().empty() &&
-         QtColor(panel_->ShownColor()).alpha() == 255;
 }
 
 bool DrawnPanel::PaintInto(const DirectPixels& pixels, const QRegion& region) const {

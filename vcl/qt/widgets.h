@@ -75,9 +75,6 @@ class DrawingHost {
  protected:
   // Draws those of them that are shown and meet `region`.
   void PaintDrawn(QPainter& painter, const QRegion& region) const;
-  // Whether one of them paints every pixel of `rect` in an opaque colour: what lies beneath
-  // there need not be painted.
-  bool DrawnOver(const QRect& rect) const;
 
  private:
   std::vector<DrawnControl*> drawn_;
@@ -221,8 +218,6 @@ class DrawnControl : public WidgetPeerBase {
   virtual void Paint(QPainter& painter) const = 0;
   // Whether it is painted clipped to Area(); one that paints only there need not be.
   virtual bool Clipped() const { return true; }
-  // Whether it paints every pixel of Area() in an opaque colour.
-  virtual bool Opaque() const { return false; }
   // Writes its pixels where `region` meets Area() straight into `pixels` instead of painting;
   // whether it could. Asked only of one that is not clipped.
   virtual bool PaintInto(const DirectPixels& /*pixels*/, const QRegion& /*region*/) const {
@@ -266,7 +261,6 @@ class DrawnPanel final : public DrawnControl {
   void ContainerColorChanged() override;
   void Paint(QPainter& painter) const override;
   bool Clipped() const override;
-  bool Opaque() const override;
   bool PaintInto(const DirectPixels& pixels, const QRegion& region) const override;
   void Detach() override {
     DrawnControl::Detach();

@@ -613,7 +613,8 @@ def main():
         names = ("on", "off") if args.recorder == "both" else (args.recorder,)
         programs = {name: [game_program, *RECORDER_VARIANTS[name]] for name in names}
     clicks = steering(args.steer)
-    workdir = args.keep or tempfile.mkdtemp(prefix="veltora-pace-")
+    # Absolute: a relative XDG_DATA_HOME is ignored, and the games would go to the home folder.
+    workdir = os.path.abspath(args.keep) if args.keep else tempfile.mkdtemp(prefix="veltora-pace-")
     os.makedirs(workdir, exist_ok=True)
 
     game_runs = {name: [] for name in names}

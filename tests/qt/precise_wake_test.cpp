@@ -51,6 +51,20 @@ TEST_F(PreciseWakeTest, WakesOnceNotBeforeItsDeadline) {
   EXPECT_FALSE(wake_.IsArmed());
 }
 
+TEST_F(PreciseWakeTest, ADeadlineCloserThanItsLeadIsNeitherMissedNorWokenBefore) {
+  // Closer than the timerfd's lead: it goes off at once, and the rest is waited out on the
+  // clock or slept, by how much is left.
+  for (const std::int64_t ahead : {10'000, 40'000, 90'000, 140'000, 200'000, 1'000'000}) {
+    SCOPED_TRACE(ahead);
+    wakes_.clear();
+    const std::int64_t deadline = Monotonic() + ahead;
+    wake_.ArmAt(deadline);
+    Spin(10);
+    ASSERT_EQ(wakes_.size(), 1u);
+    EXPECT_GE(wakes_[0], deadline);
+  }
+}
+
 TEST_F(PreciseWakeTest, ADeadlineInThePastWakesAtOnce) {
   wake_.ArmAt(Monotonic() - 5'000'000);
   Spin(20);

@@ -518,6 +518,19 @@ TEST_F(QtGame, RepaintingWhatChangedLeavesThePixelsOfAWholeRepaint) {
          }},
         {"an edge goes, the road shows", [] { frmMain->hasi5->Visible = false; }},
         {"the distance grows", [] { frmMain->lblmetru->Caption = "1234"; }},
+        // Many areas at once: the repaint's region, cut into bands, splits the panels it
+        // crosses, and the form's background shows between them.
+        {"lane marks, edges, an obstacle and the road at once",
+         [] {
+           SetVisible({frmMain->Prain1, frmMain->Prain3, frmMain->Prain33}, true);
+           SetVisible({frmMain->Prain11, frmMain->Prain22}, false);
+           for (TPanel* edge : frmMain->EdgePanels()) {
+             edge->Color = edge->Color == clLime ? clAqua : clLime;
+           }
+           frmMain->teki1->Top = frmMain->teki1->Top + 17;
+           frmMain->teki1->Left = frmMain->teki1->Left + 9;
+           frmMain->hasi5->Visible = true;
+         }},
     };
     for (const auto& step : steps) {
       SCOPED_TRACE(step.what);

@@ -12,17 +12,21 @@
 
 namespace vcl::qt {
 namespace {
-// How much sooner than the deadline the timerfd goes off. The event loop hands a timerfd's
-// expiry over ~0.2 ms late (the CPU woken from idle, then the loop's own dispatch); a short
-// sleep from an awake thread ends ~0.03 ms late. So the timerfd wakes the loop early and the
-// rest is slept off to the deadline itself (bench/pace.py: 0.3 ms beat 0.6 ms). Against a
-// plain timerfd at the deadline, bench/wake_bench.cpp: 35-49 us late at the median, against
-// 83-138 us (p99 267 us against 460 us on a quiet machine; past 3 ms for both on a busy one).
-// Kept though it costs the GUI thread a third switch per instant: on four quiet cores the plain
-// timerfd's p99 went past 0.5 ms (wake_bench, two runs: 227 and 596 us, against 492 and
-// 188 us), and pace.py put the saving within noise (program + X server 3.63 % of a core
-// against 3.81 %, 1.40 against 1.47 x the anchor, one run each; runs of one build spread 6 %).
-constexpr std::int64_t kLeadNanos = 300'000;
+// How much sooner than the deadline the timerfd goes off, and what is done with the rest. The
+// event loop hands a timerfd's expiry over ~0.1-0.25 ms late (the CPU woken from idle, then the
+// loop's own dispatch). A sleep from an awake thread ends ~0.03 ms late, but costs the GUI
+// thread ~35-50 us of CPU per instant (a third switch, a timer armed again). So the lead is
+// about what the hand-over itself takes: the wake mostly comes just past the deadline, and what
+// is left when it comes before is waited out on the clock if that costs less than a sleep,
+// slept only if it is longer. A lead still, for the worst hand-overs: a plain timerfd at the
+// deadline went past 0.5 ms at p99 on four quiet cores (wake_bench: 596 us).
+// Against a 0.3 ms lead always followed by the sleep, on 4 cores kept free: wake_bench, GUI
+// thread CPU per wake-up 123 and 141 us against 176 and 183 us (a plain timerfd 121-139 us),
+// lateness p50 39 and 85 against 58 and 58 us, p99 136 and 204 against 170 and 139 us;
+// bench/pace.py, same runs, 2 x 120 s: program + X server 0.94 and 0.97 x (centre star),
+// 1.02 and 0.86 x (steered), lateness p50 0.077 against 0.101 ms, p99 0.221 against 0.180 ms.
+constexpr std::int64_t kLeadNanos = 150'000;
+constexpr std::int64_t kSpinNanos = 50'000;
 
 std::int64_t Now() {
   timespec t{};
@@ -77,11 +81,14 @@ void PreciseWake::Fired() {
     return;
   }
   armed_ = false;
-  // Woken early on purpose: slept, not spun, to the deadline itself.
-  if (deadline_ > Now()) {
+  // Woken early on purpose: a short rest waited out on the clock, a longer one slept.
+  if (const std::int64_t left = deadline_ - Now(); left > kSpinNanos) {
     const timespec at{static_cast<time_t>(deadline_ / 1'000'000'000),
                       static_cast<long>(deadline_ % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+  } else if (left > 0) {
+    while (Now() < deadline_) {
     }
   }
   onWake_();

@@ -1,7 +1,7 @@
 // The real clock's wake-up: a timerfd on the monotonic clock, armed with an absolute deadline
 // and watched by Qt's event loop. Qt's own timers round to whole milliseconds and count from
 // when they were started; this one wakes at the deadline itself: the timerfd a little early,
-// a precise sleep for the rest.
+// the rest, if any, waited out on the clock or slept.
 #pragma once
 
 #include <QSocketNotifier>

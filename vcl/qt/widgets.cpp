@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -14,6 +15,8 @@
 #include <QStylePainter>
 #include <QTextLayout>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 #include "vcl/application.h"
 #include "vcl/qt/look.h"
@@ -50,11 +53,74 @@ bool KeepsLooks(Shows shows) {
 
 }  // namespace
 
+namespace {
+// What two rectangles share (empty if nothing), without a call into Qt: it is asked for every
+// rectangle of a repaint's region and every plain panel it crosses.
+QRect Meet(const QRect& a, const QRect& b) {
+  return {QPoint(std::max(a.left(), b.left()), std::max(a.top(), b.top())),
+          QPoint(std::min(a.right(), b.right()), std::min(a.bottom(), b.bottom()))};
+}
+}  // namespace
+
+DirectPixels::DirectPixels(QPainter& painter) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.opacity() < 1.0 ||
+      painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    return;
+  }
+  auto* image = dynamic_cast<QImage*>(engine->paintDevice());
+  if (image == nullptr) {
+    return;
+  }
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied) {
+    return;
+  }
+  const QTransform& toPicture = painter.deviceTransform();
+  const qreal dx = toPicture.dx();
+  const qreal dy = toPicture.dy();
+  if (toPicture.type() > QTransform::TxTranslate || dx != std::round(dx) || dy != std::round(dy)) {
+    return;
+  }
+  offset_ = QPoint(static_cast<int>(dx), static_cast<int>(dy));
+  bounds_ = image->rect().translated(-offset_);
+  bytesPerLine_ = image->bytesPerLine();
+  bits_ = image->bits();
+}
+
+void DirectPixels::Fill(const QRect& rect, QRgb colour) const {
+  const QRect inside = Meet(rect, bounds_);
+  if (inside.isEmpty()) {
+    return;
+  }
+  const int left = inside.left() + offset_.x();
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    auto* line = reinterpret_cast<quint32*>(bits_ + (y + offset_.y()) * bytesPerLine_);
+    std::fill_n(line + left, inside.width(), colour);
+  }
+}
+
+void DirectPixels::Fill(const QRegion& region, QRgb colour) const {
+  for (const QRect& rect : region) {
+    Fill(rect, colour);
+  }
+}
+
 void DrawingHost::PaintDrawn(QPainter& painter, const QRegion& region) const {
   bool clipped = false;
+  std::optional<DirectPixels> pixels;  // made for the first control that can use it
   for (const DrawnControl* control : drawn_) {
     const QRect area = control->Area();
     if (!area.isEmpty() && region.intersects(area)) {
+      if (!control->Clipped()) {
+        if (!pixels) {
+          pixels.emplace(painter);
+        }
+        if (pixels->Usable() && control->PaintInto(*pixels, region)) {
+          continue;
+        }
+      }
       // Clipped to its area, as a widget of its own would be; every kind sets its own pen
       // and font. One that paints only its area does without: the repaint's own clip will
       // do, and Qt's clip arithmetic for each of the road's panels is saved (perf over 40 s
@@ -128,18 +194,52 @@ void RingWhenFocused(QAbstractButton& button) {
   button.installEventFilter(new FocusRingOver(&button));
 }
 
-void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
+namespace {
+// A panel's face and bevel, in the order they are painted: five solid rectangles.
+struct PanelLook {
+  std::array<QRect, 5> parts;
+  std::array<QRgb, 5> colours;
+};
+
+PanelLook LookOf(const TPanel& panel, const QRect& area) {
   const int x = area.x();
   const int y = area.y();
   const int w = area.width();
   const int h = area.height();
-  painter.fillRect(area, QtColor(panel.ShownColor()));
-  const QColor light = QtRgb(show::kBevelLight);
-  const QColor shadow = QtRgb(show::kBevelShadow);
-  painter.fillRect(x, y, w - 1, 1, light);
-  painter.fillRect(x, y, 1, h - 1, light);
-  painter.fillRect(x + w - 1, y, 1, h, shadow);
-  painter.fillRect(x, y + h - 1, w, 1, shadow);
+  const QRgb light = QtRgb(show::kBevelLight).rgba();
+  const QRgb shadow = QtRgb(show::kBevelShadow).rgba();
+  return {{area, QRect(x, y, w - 1, 1), QRect(x, y, 1, h - 1), QRect(x + w - 1, y, 1, h),
+           QRect(x, y + h - 1, w, 1)},
+          {QtColor(panel.ShownColor()).rgba(), light, light, shadow, shadow}};
+}
+
+// The panel's face and bevel where `region` meets `area`, written into `pixels`; whether it
+// could be (an opaque face).
+bool FillPanel(const DirectPixels& pixels, const QRegion& region, const TPanel& panel,
+               const QRect& area) {
+  PanelLook look = LookOf(panel, area);
+  if (qAlpha(look.colours[0]) != 255) {
+    return false;
+  }
+  // The bevel covers the rim, so the face is written only inside it.
+  look.parts[0] = area.adjusted(1, 1, -1, -1);
+  for (const QRect& rect : region) {
+    // A region's rectangles come in bands from the top down.
+    if (rect.top() > area.bottom()) {
+      break;
+    }
+    const QRect seen = Meet(rect, area);
+    if (seen.isEmpty()) {
+      continue;
+    }
+    for (std::size_t i = 0; i < look.parts.size(); ++i) {
+      pixels.Fill(Meet(seen, look.parts[i]), look.colours[i]);
+    }
+  }
+  return true;
+}
+
+void PaintCaption(QPainter& painter, const TPanel& panel, const QRect& area) {
   const std::string& caption = panel.Caption;
   if (!caption.empty()) {
     painter.setFont(QtFont(panel.Font));
@@ -147,6 +247,15 @@ void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
     painter.drawText(area.adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextSingleLine,
                      ToQString(caption));
   }
+}
+}  // namespace
+
+void PaintPanel(QPainter& painter, const TPanel& panel, const QRect& area) {
+  const PanelLook look = LookOf(panel, area);
+  for (std::size_t i = 0; i < look.parts.size(); ++i) {
+    painter.fillRect(look.parts[i], QColor::fromRgba(look.colours[i]));
+  }
+  PaintCaption(painter, panel, area);
 }
 
 FormWindow::FormWindow(TForm& form, QWidget* owner, RepaintQueue& repaints,
@@ -260,7 +369,12 @@ void FormWindow::paintEvent(QPaintEvent* event) {
     return;
   }
   QPainter painter(this);
-  painter.fillRect(event->rect(), QtColor(form_->Color));
+  const QColor face = QtColor(form_->Color);
+  if (const DirectPixels pixels(painter); pixels.Usable() && face.alpha() == 255) {
+    pixels.Fill(event->region(), face.rgba());
+  } else {
+    painter.fillRect(event->rect(), face);
+  }
   PaintDrawn(painter, event->region());
 }
 
@@ -318,7 +432,12 @@ void PanelWidget::paintEvent(QPaintEvent* event) {
     return;
   }
   QPainter painter(this);
-  PaintPanel(painter, *panel_, rect());
+  if (const DirectPixels pixels(painter);
+      pixels.Usable() && FillPanel(pixels, event->region(), *panel_, rect())) {
+    PaintCaption(painter, *panel_, rect());
+  } else {
+    PaintPanel(painter, *panel_, rect());
+  }
   PaintDrawn(painter, event->region());
 }
 
@@ -516,6 +635,11 @@ void DrawnPanel::ContainerColorChanged() {
     look_ = QPixmap();
     Repaint();
   }
+}
+
+bool DrawnPanel::PaintInto(const DirectPixels& pixels, const QRegion& region) const {
+  return panel_ != nullptr && panel_->Caption.get().empty() &&
+         FillPanel(pixels, region, *panel_, Area());
 }
 
 void DrawnPanel::Paint(QPainter& painter) const {

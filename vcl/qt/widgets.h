@@ -37,6 +37,32 @@ namespace vcl::qt {
 class DrawnControl;
 class RepaintQueue;
 
+// The 32-bit picture under a painter on Qt's raster engine, for solid fills written into it
+// directly. Under a repaint's region of many rectangles Qt fills a rectangle through its clipped
+// span path, line by line, unless the rectangle lies inside the region's largest one; written
+// here, rectangle by rectangle of the region, the pixels are the same. Plain panels and the
+// windows' own background are filled so. Beside the same build without it, same runs: perf,
+// 30 s at pace, the game 553 against 602 ms of CPU, inside Qt's painting library 98 against
+// 175 ms, the writes here 36 ms; bench/pace.py, 4 x 120 s on 4 cores kept free, program + X
+// server 0.96, 0.95, 0.87 and 0.79 x (centre star), 1.02, 0.93, 0.97 and 0.88 x (steered),
+// lateness p99 0.310 against 0.297 ms.
+class DirectPixels {
+ public:
+  // Usable for a painter on a 32-bit picture, moved from it by whole pixels only.
+  explicit DirectPixels(QPainter& painter);
+  bool Usable() const { return bits_ != nullptr; }
+  // Fills `rect`, in the painter's coordinates, with the opaque `colour`.
+  void Fill(const QRect& rect, QRgb colour) const;
+  // Fills what `region` covers, in the painter's coordinates, with the opaque `colour`.
+  void Fill(const QRegion& region, QRgb colour) const;
+
+ private:
+  uchar* bits_ = nullptr;
+  qsizetype bytesPerLine_ = 0;
+  QRect bounds_;   // the picture's, in the painter's coordinates
+  QPoint offset_;  // from the painter's coordinates to the picture's
+};
+
 // A widget that draws the controls lying on it that have no widget of their own, in their
 // stacking order, beneath its child widgets. Leaf panels and labels take no input: a widget
 // each would cost Qt's region arithmetic and a paint event of its own on every change, and
@@ -192,6 +218,11 @@ class DrawnControl : public WidgetPeerBase {
   virtual void Paint(QPainter& painter) const = 0;
   // Whether it is painted clipped to Area(); one that paints only there need not be.
   virtual bool Clipped() const { return true; }
+  // Writes its pixels where `region` meets Area() straight into `pixels` instead of painting;
+  // whether it could. Asked only of one that is not clipped.
+  virtual bool PaintInto(const DirectPixels& /*pixels*/, const QRegion& /*region*/) const {
+    return false;
+  }
 
  protected:
   // Where the control is when shown, in the host's coordinates.
@@ -230,6 +261,7 @@ class DrawnPanel final : public DrawnControl {
   void ContainerColorChanged() override;
   void Paint(QPainter& painter) const override;
   bool Clipped() const override;
+  bool PaintInto(const DirectPixels& pixels, const QRegion& region) const override;
   void Detach() override {
     DrawnControl::Detach();
     panel_ = nullptr;

@@ -11,6 +11,8 @@ version=1.0.0.0-1
 id=org.veltora.Veltora
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The installed game keeps what it plays, and reads its settings, here: not in the home folder.
+export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 failures=0
 fail() {
   echo "FAIL: $*" >&2

@@ -110,6 +110,9 @@ TEST(FontChooser, TheGameSaysSoAtStartUpWhenNoJapaneseFontIsInstalled) {
   environment.insert(QStringLiteral("FONTCONFIG_FILE"), config.fileName());
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+  // The game it plays is kept, and its settings read, here: not in the home folder.
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
   QProcess game;
   game.setProcessEnvironment(environment);
   game.start(QStringLiteral(VELTORA_GAME_BINARY), {});

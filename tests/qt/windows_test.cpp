@@ -839,3 +839,87 @@ TEST_F(QtGame, AtTheEndOfARunTheBoxComesFirstThenTheRecordWindowWithTheDistance)
     EXPECT_GT(CountInside(*frmkiroku, *frmkiroku->lblkiroku, kRed), 200);
   });
 }
+
+// The windows other than the title are made ready once the title's first frame is up (their
+// controls, native windows and fonts). Shown after that, each must appear exactly as one made
+// at its first show: the same place, owner, focus, front window and pixels, what was set on
+// it while hidden included.
+TEST_F(QtGame, AWindowMadeReadyAheadShowsAsOneMadeAtItsFirstShow) {
+  struct Seen {
+    QRect frame;
+    QRect client;
+    std::string transientFor;  // the form whose window it is kept above
+    bool focused = false;      // its first button, once it was shown
+    bool active = false;
+    std::string front;
+    QImage pixels;
+  };
+  using Shown = std::map<std::string, Seen>;
+  // As the end of a run does: the race window, then what the record shows, then the record.
+  const auto showBoth = [](Shown& shown) {
+    frmMain->Show();
+    shown[frmMain->Name].focused =
+        WaitUntil([] { return WidgetOf(*frmMain->Button1)->hasFocus(); });
+    frmkiroku->lblkiroku->Caption = "57";
+    frmkiroku->lblkiroku->Font.Size = 150;
+    frmkiroku->Show();
+    shown[frmkiroku->Name].focused =
+        WaitUntil([] { return WidgetOf(*frmkiroku->btnmodoru)->hasFocus(); });
+    for (const TForm* form : {static_cast<TForm*>(frmMain), static_cast<TForm*>(frmkiroku)}) {
+      QWidget* window = WidgetOf(*form);
+      Seen& seen = shown[form->Name];
+      seen.frame = window->frameGeometry();
+      seen.client = window->geometry();
+      for (const TForm* other : {static_cast<TForm*>(Form1), static_cast<TForm*>(frmMain)}) {
+        if (window->windowHandle()->transientParent() == WidgetOf(*other)->windowHandle()) {
+          seen.transientFor = other->Name;
+        }
+      }
+      seen.active = window->isActiveWindow();
+      seen.pixels = Shot(*form);
+    }
+    shown[frmkiroku->Name].front = Application->FrontForm()->Name;
+  };
+
+  Shown atFirstShow;
+  PlayGame([&] {
+    // Before the title's first frame nothing of the others is made.
+    ASSERT_EQ(WidgetOf(*frmMain->Button1), nullptr);
+    ASSERT_EQ(WidgetOf(*frmkiroku->btnmodoru), nullptr);
+    showBoth(atFirstShow);
+  });
+
+  Shown madeAhead;
+  PlayGame([&] {
+    ASSERT_TRUE(WaitUntil([] {
+      return WidgetOf(*frmMain->Button1) != nullptr && WidgetOf(*frmkiroku->btnmodoru) != nullptr;
+    }));
+    for (const TForm* form : {static_cast<TForm*>(frmMain), static_cast<TForm*>(frmkiroku)}) {
+      SCOPED_TRACE(form->Name);
+      QWidget* window = WidgetOf(*form);
+      EXPECT_FALSE(form->Visible);
+      EXPECT_FALSE(window->isVisible());
+      EXPECT_NE(window->windowHandle(), nullptr) << "its native window is made too";
+    }
+    EXPECT_EQ(Application->FrontForm(), Form1);
+    EXPECT_TRUE(WidgetOf(*Form1->Button1)->hasFocus());
+    showBoth(madeAhead);
+  });
+
+  ASSERT_EQ(madeAhead.size(), atFirstShow.size());
+  for (const auto& [name, before] : atFirstShow) {
+    SCOPED_TRACE(name);
+    const Seen& ahead = madeAhead.at(name);
+    EXPECT_EQ(ahead.frame, before.frame);
+    EXPECT_EQ(ahead.client, before.client);
+    EXPECT_EQ(ahead.transientFor, before.transientFor);
+    EXPECT_EQ(ahead.focused, before.focused);
+    EXPECT_TRUE(ahead.focused);
+    EXPECT_EQ(ahead.active, before.active);
+    EXPECT_EQ(ahead.front, before.front);
+    EXPECT_EQ(ahead.pixels, before.pixels);
+  }
+  EXPECT_EQ(madeAhead.at("frmMain").transientFor, "Form1");
+  EXPECT_EQ(madeAhead.at("frmkiroku").transientFor, "frmMain");
+  EXPECT_EQ(madeAhead.at("frmkiroku").front, "frmkiroku");
+}

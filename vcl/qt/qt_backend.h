@@ -58,12 +58,20 @@ class QtBackend : public show::LiveBackend {
   // Application-modal.
   void RunModalBox(BoxKind kind, const std::string& text) override;
   void ClockStarted() override;
+  // Makes the controls and the native window of every window never shown yet, and paints it
+  // once where nobody sees it (its fonts looked up, its text rasterized), so that its first
+  // show costs only the showing.
+  void PrepareHiddenWindows();
+  // PrepareHiddenWindows, after a tick, if the next one is far off and the main window's
+  // first frame is up.
+  void PrepareWhenQuiet();
 
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<PreciseWake> wake_;
   std::optional<Millis> armedFor_;
   std::vector<QPointer<FormWindow>> windows_;
   RepaintQueue repaints_;
+  bool prepareDue_ = false;
   bool quitRequested_ = false;
   bool windowLost_ = false;
 };

@@ -80,7 +80,7 @@ class QtBackend : public show::LiveBackend {
 void MakeControls(const TForm& form);
 // The widget of a control or a form, if it has one of its own: forms, buttons and panels
 // that hold controls do; hidden state edits, labels and the other panels do not. A control of
-// a window never shown has none yet (see MakeControls).
+// a window never shown may have none yet (see MakeControls and PrepareHiddenWindows).
 QWidget* WidgetOf(const TComponent& component);
 // The widget whose painting shows the control: its own, or the one it lies on and is drawn by.
 QWidget* PainterOf(const TControl& control);

@@ -6,11 +6,9 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QStyle>
-#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -284,43 +282,7 @@ void QtBackend::MakeWindow(TForm& form, const TForm* owner) {
       QWidget::setTabOrder(stops[i - 1], stops[i]);
     }
   });
-  if (owner == nullptr) {
-    prepareDue_ = true;
-  }
   windows_.emplace_back(window);
-}
-
-// A window's first show comes from a handler, often while other timers are due: the record
-// window, shown after the end-of-run box, made the title's ticks due then up to 15 ms late
-// (perf: 17 ms of font lookups, rasterizing and widget making on the GUI thread; 8 ms once
-// made ready, none of it font lookups). So the other windows are made ready when the game is
-// quiet: right after a tick, the next one far off, once the main window's first frame is up
-// (start-up stays as it was), and again while a box is open, by when the handler has set what
-// the window will show.
-void QtBackend::PrepareHiddenWindows() {
-  for (FormWindow* window : windows_) {
-    if (window != nullptr && window->Form() != nullptr && !window->EverShown()) {
-      window->EnsureControls();
-      window->winId();
-      QImage picture(window->size(), QImage::Format_ARGB32_Premultiplied);
-      window->render(&picture);
-    }
-  }
-}
-
-void QtBackend::PrepareWhenQuiet() {
-  // Preparing a window takes a few milliseconds: with a tick due sooner, after that one.
-  constexpr Millis kQuietMs = 100;
-  const std::optional<Millis> due =
-      Application != nullptr ? Application->Timers().NextDue() : std::nullopt;
-  const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
-  const QWidget* mainWindow = mainForm != nullptr ? WidgetOf(*mainForm) : nullptr;
-  if ((due && *due - RealClock().Now() < kQuietMs) || mainWindow == nullptr ||
-      mainWindow->windowHandle() == nullptr || !mainWindow->windowHandle()->isExposed()) {
-    return;
-  }
-  prepareDue_ = false;
-  PrepareHiddenWindows();
 }
 
 show::Window* QtBackend::WindowOf(const TForm& form) const {
@@ -353,9 +315,6 @@ void QtBackend::Wake() {
     Application->Timers().FireDue(RealClock().Now());
   }
   TimersChanged();
-  if (prepareDue_) {
-    PrepareWhenQuiet();
-  }
 }
 
 void QtBackend::ClockStarted() {
@@ -419,10 +378,8 @@ void QtBackend::RunModalBox(BoxKind kind, const std::string& text) {
   // What the handler that opens the box has changed shows behind it, and while it is open
   // the windows repaint as changes come.
   const int batch = repaints_.SettleAndSuspend();
-  // The timers go on ticking inside the box's own loop; after one of them the windows never
-  // shown are made ready as the handler has set them.
+  // The timers go on ticking inside the box's own loop.
   TimersChanged();
-  prepareDue_ = true;
   box.exec();
   repaints_.Resume(batch);
 }

@@ -58,20 +58,12 @@ class QtBackend : public show::LiveBackend {
   // Application-modal.
   void RunModalBox(BoxKind kind, const std::string& text) override;
   void ClockStarted() override;
-  // Makes the controls and the native window of every window never shown yet, and paints it
-  // once where nobody sees it (its fonts looked up, its text rasterized), so that its first
-  // show costs only the showing.
-  void PrepareHiddenWindows();
-  // PrepareHiddenWindows, after a tick, if the next one is far off and the main window's
-  // first frame is up.
-  void PrepareWhenQuiet();
 
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<PreciseWake> wake_;
   std::optional<Millis> armedFor_;
   std::vector<QPointer<FormWindow>> windows_;
   RepaintQueue repaints_;
-  bool prepareDue_ = false;
   bool quitRequested_ = false;
   bool windowLost_ = false;
 };
@@ -80,7 +72,7 @@ class QtBackend : public show::LiveBackend {
 void MakeControls(const TForm& form);
 // The widget of a control or a form, if it has one of its own: forms, buttons and panels
 // that hold controls do; hidden state edits, labels and the other panels do not. A control of
-// a window never shown may have none yet (see MakeControls and PrepareHiddenWindows).
+// a window never shown has none yet (see MakeControls).
 QWidget* WidgetOf(const TComponent& component);
 // The widget whose painting shows the control: its own, or the one it lies on and is drawn by.
 QWidget* PainterOf(const TControl& control);

@@ -100,7 +100,6 @@ class FormWindow : public QWidget, public DrawingHost, public show::Window {
 
   void Show() override;
   void Hide() override { hide(); }
-  bool EverShown() const { return placed_; }
   void Raise() override;
 
  protected:

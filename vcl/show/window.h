@@ -1,8 +1,7 @@
 // A form's window as every live backend shows it, whatever the toolkit: the backend makes one
 // for each form it is given (LiveBackend::MakeWindow), and the component layer's showing,
 // hiding and raising of the form reach it here. The controls' peers are made once, at the
-// window's first show at the latest (a backend may make them sooner, when the game is quiet),
-// so that a window that stays hidden costs no peers (and no fonts) until then.
+// window's first show, so that a window that stays hidden costs no peers (and no fonts).
 #pragma once
 
 namespace vcl::show {

@@ -51,9 +51,6 @@ bool KeepsLooks(Shows shows) {
   return shows == Shows::Nothing || shows == Shows::Visibility || shows == Shows::Move;
 }
 
-}  // namespace
-
-namespace {
 // What two rectangles share (empty if nothing), without a call into Qt: it is asked for every
 // rectangle of a repaint's region and every plain panel it crosses.
 QRect Meet(const QRect& a, const QRect& b) {

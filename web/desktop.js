@@ -224,13 +224,13 @@ class Desktop {
       style.top = `${top}px`;
       style.width = fitsText ? 'auto' : `${width}px`;
       style.height = fitsText ? 'auto' : `${height}px`;
-    });
+    }, {left, top, width, height});
   }
 
   setVisible(id, visible) {
     this.write(id, Desktop.VISIBILITY, () => {
       this.elements.get(id).style.visibility = visible ? '' : 'hidden';
-    });
+    }, {visible});
   }
 
   setColour(id, rgb) {
@@ -239,11 +239,11 @@ class Desktop {
       if (element.tagName !== 'BUTTON') {
         element.style.backgroundColor = rgb < 0 ? 'transparent' : Desktop.css(rgb);
       }
-    });
+    }, {face: rgb < 0 ? '' : Desktop.css(rgb)});
   }
 
   setText(id, text) {
-    this.write(id, Desktop.TEXT, () => this.showText(id, text));
+    this.write(id, Desktop.TEXT, () => this.showText(id, text), {text});
   }
 
   showText(id, text) {
@@ -266,16 +266,20 @@ class Desktop {
   }
 
   setFont(id, family, pixelSize, style, rgb) {
+    const families = `"${family}", "Noto Sans CJK JP", "DejaVu Sans"`;
+    const weight = style & 1 ? '700' : '400';
+    const slant = style & 2 ? 'italic' : 'normal';
     this.write(id, Desktop.FONT, () => {
       const s = this.elements.get(id).style;
-      s.fontFamily = `"${family}", "Noto Sans CJK JP", "DejaVu Sans"`;
+      s.fontFamily = families;
       s.fontSize = `${pixelSize}px`;
-      s.fontWeight = style & 1 ? '700' : '400';
-      s.fontStyle = style & 2 ? 'italic' : 'normal';
+      s.fontWeight = weight;
+      s.fontStyle = slant;
       s.textDecoration = [style & 4 ? 'underline' : '', style & 8 ? 'line-through' : '']
                              .join(' ').trim() || 'none';
       s.color = Desktop.css(rgb);
-    });
+    }, {font: `${slant} ${weight} ${pixelSize}px ${families}`, colour: Desktop.css(rgb),
+        decorated: (style & 12) !== 0});
   }
 
   claimKey(windowId, key) {
@@ -760,14 +764,15 @@ class Desktop {
   }
 
   // A write of the element `id`: made at once, or while the backend's events are held,
-  // kept in place of the last one of its kind.
-  write(id, kind, apply) {
+  // kept in place of the last one of its kind. `shown` is what it shows, by name, for a
+  // panel's picture (PanelPicture.changed).
+  write(id, kind, apply, shown) {
     const element = this.elements.get(id);
     if (PanelPicture.drawsPart(element)) {
       const applyToElement = apply;
       apply = () => {
         applyToElement();
-        PanelPicture.changed(element);
+        PanelPicture.changed(element, shown);
       };
     }
     if (!this.holding) {
@@ -860,7 +865,8 @@ class PanelPicture {
       picture.children.push(child);
       child.toggleAttribute('data-drawn', true);
       PanelPicture.pictures.set(child, picture);
-      picture.changed(child);
+      picture.shown.set(child, PanelPicture.shownBefore(child));
+      picture.changed(child, {});
     }
   }
 
@@ -869,10 +875,10 @@ class PanelPicture {
     return element !== undefined && PanelPicture.pictures.has(element);
   }
 
-  static changed(element) {
+  static changed(element, shown) {
     const picture = PanelPicture.pictures.get(element);
     if (picture) {
-      picture.changed(element);
+      picture.changed(element, shown);
     }
   }
 
@@ -885,8 +891,9 @@ class PanelPicture {
     container.firstChild.after(this.canvas);
     this.context = this.canvas.getContext('2d');
     this.children = [];
-    // What each drawn child shows, read from its style when it is written.
+    // What the container and each drawn child show, as the desktop writes it.
     this.shown = new Map();
+    this.shown.set(container, PanelPicture.shownBefore(container));
     this.closed = false;
     this.drawPending = false;
     PanelPicture.pictures.set(container, this);
@@ -898,36 +905,37 @@ class PanelPicture {
       }
       PanelPicture.captions.clear();
       PanelPicture.sprites.clear();
-      this.changed(this.container);
+      this.changed(this.container, {});
     };
     document.fonts.addEventListener('loadingdone', onFonts);
   }
 
-  changed(element) {
-    if (element !== this.container) {
-      const s = element.style;
-      const text = element.firstChild.textContent;
-      const decoration = s.textDecorationLine || 'none';
-      if (element.children.length > 1 || text.includes('\n') ||
-          (text !== '' && !decoration.startsWith('none'))) {
-        // A caption that a picture does not draw as the browser does.
-        this.release(element);
-        return;
-      }
-      const face = s.backgroundColor;
-      this.shown.set(element, {
-        left: parseInt(s.left, 10) || 0, top: parseInt(s.top, 10) || 0,
-        width: parseInt(s.width, 10) || 0, height: parseInt(s.height, 10) || 0,
-        visible: s.visibility !== 'hidden', face: face === 'transparent' ? '' : face, text,
-        font: `${s.fontStyle || 'normal'} ${s.fontWeight || '400'} ${s.fontSize || '12px'} ` +
-              (s.fontFamily || '"DejaVu Sans", "Noto Sans CJK JP"'),
-        colour: s.color || '#000000', child: element});
+  // What the element shows now: `shown` (as Desktop.write gives it) over what it showed.
+  changed(element, shown) {
+    const panel = this.shown.get(element);
+    if (panel === undefined) {
+      return;  // a write held while the child went back to the browser
+    }
+    Object.assign(panel, shown);
+    if (element !== this.container &&
+        (panel.text.includes('\n') || (panel.decorated && panel.text !== ''))) {
+      // A caption that a picture does not draw as the browser does.
+      this.release(element);
+      return;
     }
     if (!this.drawPending) {
       this.drawPending = true;
       // Once for all the writes of the task under way, before the browser paints.
       queueMicrotask(() => this.draw());
     }
+  }
+
+  static shownBefore(element) {
+    const s = element.style;
+    return {left: parseInt(s.left, 10) || 0, top: parseInt(s.top, 10) || 0,
+            width: parseInt(s.width, 10) || 0, height: parseInt(s.height, 10) || 0,
+            visible: s.visibility !== 'hidden', face: '', text: element.firstChild.textContent,
+            font: null, colour: null, decorated: false, child: element};
   }
 
   // The child, and every drawn child after it, go back to being drawn by the browser.
@@ -942,14 +950,12 @@ class PanelPicture {
       this.shown.delete(released);
     }
     this.closed = true;
-    this.changed(this.container);
+    this.changed(this.container, {});
   }
 
   draw() {
     this.drawPending = false;
-    const style = this.container.style;
-    const width = parseInt(style.width, 10) || 0;
-    const height = parseInt(style.height, 10) || 0;
+    const {width, height} = this.shown.get(this.container);
     const ratio = window.devicePixelRatio || 1;
     const canvas = this.canvas;
     if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
@@ -963,6 +969,12 @@ class PanelPicture {
       const panel = this.shown.get(child);
       if (!panel.visible || panel.width <= 0 || panel.height <= 0) {
         continue;
+      }
+      if (panel.font === null || panel.colour === null) {
+        // The backend gives every control its font; one without has its container's.
+        const inherited = getComputedStyle(child);
+        panel.font ??= inherited.font;
+        panel.colour ??= inherited.color;
       }
       if (panel.face !== '' && ratio === 1) {
         // An opaque panel covers its place whole: drawn once, then copied.

@@ -236,7 +236,9 @@ class Desktop {
   setColour(id, rgb) {
     this.write(id, Desktop.COLOUR, () => {
       const element = this.elements.get(id);
-      if (element.tagName !== 'BUTTON') {
+      // A panel drawn into its container's picture has its face there only: a write of
+      // its style would be the browser's work for nothing.
+      if (element.tagName !== 'BUTTON' && !PanelPicture.drawsFaceOf(element)) {
         element.style.backgroundColor = rgb < 0 ? 'transparent' : Desktop.css(rgb);
       }
     }, {face: rgb < 0 ? '' : Desktop.css(rgb)});
@@ -832,9 +834,10 @@ class Desktop {
 // The children drawn are the panels made before the container's first other control, each
 // with no controls of its own and a caption on one line without decoration; one that stops
 // being so goes back to being drawn by the browser, with every child after it. They keep
-// their elements and their places, with their styles as the program wrote them, but never
-// show by themselves (page.css): they take no pointer (the container under them does) and
-// are out of the accessibility tree, as decoration is.
+// their elements, with their places, visibility, captions and fonts as the program wrote
+// them (their faces are in the picture only, until they go back), but never show by
+// themselves (page.css): they take no pointer (the container under them does) and are out
+// of the accessibility tree, as decoration is.
 class PanelPicture {
   // The picture of a container, and of each child drawn into it, by element.
   static pictures = new WeakMap();
@@ -873,6 +876,12 @@ class PanelPicture {
   // Whether the element is drawn into a picture, or holds one.
   static drawsPart(element) {
     return element !== undefined && PanelPicture.pictures.has(element);
+  }
+
+  // Whether the element is a child drawn into a picture, its face kept there.
+  static drawsFaceOf(element) {
+    const picture = PanelPicture.pictures.get(element);
+    return picture !== undefined && picture.container !== element;
   }
 
   static changed(element, shown) {
@@ -934,7 +943,7 @@ class PanelPicture {
     const s = element.style;
     return {left: parseInt(s.left, 10) || 0, top: parseInt(s.top, 10) || 0,
             width: parseInt(s.width, 10) || 0, height: parseInt(s.height, 10) || 0,
-            visible: s.visibility !== 'hidden', face: '', text: element.firstChild.textContent,
+            visible: s.visibility !== 'hidden', face: null, text: element.firstChild.textContent,
             font: null, colour: null, decorated: false, child: element};
   }
 
@@ -945,6 +954,10 @@ class PanelPicture {
       return;
     }
     for (const released of this.children.splice(at)) {
+      const {face} = this.shown.get(released);
+      if (face !== null) {
+        released.style.backgroundColor = face === '' ? 'transparent' : face;
+      }
       released.removeAttribute('data-drawn');
       PanelPicture.pictures.delete(released);
       this.shown.delete(released);
@@ -976,7 +989,7 @@ class PanelPicture {
         panel.font ??= inherited.font;
         panel.colour ??= inherited.color;
       }
-      if (panel.face !== '' && ratio === 1) {
+      if (panel.face && ratio === 1) {
         // An opaque panel covers its place whole: drawn once, then copied.
         c.drawImage(PanelPicture.spriteOf(panel), panel.left, panel.top);
       } else {
@@ -988,7 +1001,7 @@ class PanelPicture {
   // The panel's face, bevel and caption, its top left corner at (left, top).
   static drawPanel(c, panel, left, top) {
     const {width: w, height: h} = panel;
-    if (panel.face !== '') {
+    if (panel.face) {
       c.fillStyle = panel.face;
       c.fillRect(left, top, w, h);
     }

@@ -519,10 +519,9 @@ class Stacking(unittest.TestCase):
                       const box = picture.getBoundingClientRect();
                       const [r, g, b, a] = picture.getContext('2d')
                           .getImageData(x - box.left, y - box.top, 1, 1).data;
-                      const face = `rgb(${r}, ${g}, ${b})`;
-                      const child = [...panel.children].find(
-                          (c) => c.hasAttribute('data-drawn') && c.style.backgroundColor === face);
-                      return a === 0 ? null : child ? child : picture;
+                      const child = [...ids].find(
+                          ([, id]) => 0x808080 + id === (r << 16 | g << 8 | b));
+                      return a === 0 ? null : child ? desktop.elements.get(child[1]) : picture;
                     };
                     const onTop = points.map(([x, y]) => {
                       const hit = document.elementFromPoint(client.left + x, client.top + y)
@@ -583,27 +582,27 @@ PICTURE_DESKTOP = """
           desktop, desktop.elements.get(1), named);
     })();"""
 
-# Shows the controls drawn into pictures as the browser draws them (`picture` false) or as
-# the pictures do (true).
-DRAWN_BY = """
-    for (const element of document.querySelectorAll('[data-drawn], [data-was-drawn]')) {
-      element.toggleAttribute('data-was-drawn', true);
-      element.toggleAttribute('data-drawn', arguments[0]);
-    }
-    for (const picture of document.querySelectorAll('.panel-picture')) {
-      picture.style.display = arguments[0] ? '' : 'none';
+# Every panel's picture gives its children back to the browser, as it does with a child it
+# cannot draw: their faces written into their styles, their elements shown.
+GIVE_BACK = """
+    for (const canvas of document.querySelectorAll('.panel-picture')) {
+      const picture = PanelPicture.pictures.get(canvas.parentElement);
+      if (picture.children.length > 0) {
+        picture.release(picture.children[0]);
+      }
     }"""
 
 
 def drawn_both_ways(rect):
-    """The screenshot of `rect` drawn by the panels' pictures and drawn by the browser."""
+    """The screenshot of `rect` drawn by the panels' pictures, then by the browser once the
+    pictures gave their children back."""
     shots = []
-    for by_pictures in (True, False):
-        run_js(DRAWN_BY, by_pictures)
+    for give_back in (False, True):
+        if give_back:
+            run_js(GIVE_BACK)
         run_js("return new Promise((f) => requestAnimationFrame(() => requestAnimationFrame(f)));")
         left, top, width, height = rect
         shots.append(chromium.screenshot().crop((left, top, left + width, top + height)))
-    run_js(DRAWN_BY, True)
     return shots
 
 
@@ -651,6 +650,8 @@ class PanelPictures(unittest.TestCase):
                     return document.querySelectorAll('[data-drawn]').length;""")
                 self.assertEqual(drawn, len(first) - 1, "the children drawn into the picture")
                 by_pictures, by_browser = drawn_both_ways(rect_of_client("Test"))
+                self.assertEqual(run_js("return document.querySelectorAll('[data-drawn]').length;"),
+                                 0, "every child given back")
                 self.assertEqual(differing_pixels(by_pictures, by_browser), 0)
                 run_js("for (const a of document.querySelectorAll('.window')) a.remove();")
 
@@ -708,18 +709,13 @@ class PanelPictures(unittest.TestCase):
         self.assertNotIn("×", seen["text"])
 
     def test_the_race_s_road_drawn_by_its_picture_is_the_browser_s_drawing(self):
-        start_race_at_1000()
-        road = rect_of("frmMain.dodai")
-        for moment in range(4):
+        for moment in (0.2, 0.6, 1.1):
             with self.subTest(moment=moment):
-                time.sleep(0.35)
-                # The page frozen: the game's writes wait until the shots are taken.
-                run_js("window.heldWrite = Desktop.prototype.write;"
-                       "Desktop.prototype.write = function () {};")
-                try:
-                    by_pictures, by_browser = drawn_both_ways(road)
-                finally:
-                    run_js("Desktop.prototype.write = window.heldWrite;")
+                start_race_at_1000()
+                time.sleep(moment)
+                # The page frozen (the game's writes dropped) while the shots are taken.
+                run_js("Desktop.prototype.write = function () {};")
+                by_pictures, by_browser = drawn_both_ways(rect_of("frmMain.dodai"))
                 self.assertEqual(differing_pixels(by_pictures, by_browser), 0)
 
 

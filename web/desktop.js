@@ -971,9 +971,10 @@ class PanelPicture {
     const {width, height} = this.shown.get(this.container);
     const ratio = window.devicePixelRatio || 1;
     const canvas = this.canvas;
-    if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
-      canvas.width = Math.round(width * ratio);
-      canvas.height = Math.round(height * ratio);
+    const [pixelsWide, pixelsHigh] = [Math.round(width * ratio), Math.round(height * ratio)];
+    if (canvas.width !== pixelsWide || canvas.height !== pixelsHigh) {
+      canvas.width = pixelsWide;
+      canvas.height = pixelsHigh;
     }
     const c = this.context;
     c.setTransform(ratio, 0, 0, ratio, 0, 0);
@@ -989,8 +990,9 @@ class PanelPicture {
         panel.font ??= inherited.font;
         panel.colour ??= inherited.color;
       }
-      if (panel.face && ratio === 1) {
-        // An opaque panel covers its place whole: drawn once, then copied.
+      if (panel.face && panel.text !== '' && ratio === 1) {
+        // An opaque captioned panel covers its place whole: drawn once, then copied (the
+        // caption is most of the drawing).
         c.drawImage(PanelPicture.spriteOf(panel), panel.left, panel.top);
       } else {
         PanelPicture.drawPanel(c, panel, panel.left, panel.top);
@@ -1028,7 +1030,7 @@ class PanelPicture {
     c.restore();
   }
 
-  // Opaque panels drawn whole, by everything they show (a few looks in a game).
+  // Opaque captioned panels drawn whole, by everything they show (a few looks in a game).
   static sprites = new Map();
   static SPRITES_KEPT = 64;
 

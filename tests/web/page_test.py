@@ -667,8 +667,8 @@ class PanelPictures(unittest.TestCase):
          [["P", 0, "PANEL"], ["A", "P", "PANEL"], ["B", "P", "PANEL"], ["C", "P", "PANEL"],
           ["B1", "B", "PANEL"]], ["A", "B1"]),
         ("an underlined caption and those after it go back",
-         [["P", 0, "PANEL"], ["A", "P", "PANEL"], ["U", "P", "PANEL", "__", 4], ["B", "P", "PANEL"]],
-         ["A"]),
+         [["P", 0, "PANEL"], ["A", "P", "PANEL"], ["U", "P", "PANEL", "__", 4],
+          ["B", "P", "PANEL"]], ["A"]),
         ("a caption of two lines and those after it go back",
          [["P", 0, "PANEL"], ["A", "P", "PANEL"], ["M", "P", "PANEL", "1\n2", 0]], ["A"]),
     ]

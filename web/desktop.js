@@ -723,20 +723,23 @@ class Desktop {
 
   sleep(ms, wakeUp) {
     this.wakeUp = wakeUp;
+    // The instant the backend wakes for, fixed before the held writes go out: a timeout
+    // counted from after them would come as much later as they took.
+    const due = performance.now() + ms;
     if (!(ms >= 0 && ms <= Desktop.HOLD_FOR_NEXT_TICK_MS &&
-          performance.now() + ms - this.heldSince <= Desktop.HOLD_AT_MOST_MS)) {
+          due - this.heldSince <= Desktop.HOLD_AT_MOST_MS)) {
       this.writeHeld();
     }
+    const left = due - performance.now();
     if (this.inputs.length > 0) {
       this.wake();
-    } else if (ms >= Desktop.SHORTEST_NESTED_TIMEOUT_MS) {
-      this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(ms));
+    } else if (ms >= 0 && left >= Desktop.SHORTEST_NESTED_TIMEOUT_MS) {
+      this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(left));
     } else if (ms >= 0) {
-      const due = performance.now() + ms;
       this.onTurn = () => {
-        const left = due - performance.now();
-        if (left > 0) {
-          this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(left));
+        const rest = due - performance.now();
+        if (rest > 0) {
+          this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(rest));
         } else {
           this.wake();
         }

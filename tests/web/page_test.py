@@ -434,6 +434,42 @@ class HeldWrites(unittest.TestCase):
                     return shown;""", before, events)
                 self.assertEqual(shown, expected)
 
+    # Each case: the backend's sleep in ms, how long the writes it makes first take, and the
+    # wake-up's latest instant after the sleep was asked for. A wake-up counted from after the
+    # writes would come as much later as they took (sleep + writes, beyond that latest).
+    WAKE_AFTER_SLOW_WRITES = [
+        (200, 150, 300),  # the writes end before the tick is due
+        (100, 200, 270),  # the tick falls due while they are made: woken as they end
+    ]
+
+    def test_a_wake_up_is_counted_from_when_it_was_asked_not_after_the_writes(self):
+        for sleep_ms, writes_ms, latest in self.WAKE_AFTER_SLOW_WRITES:
+            with self.subTest(sleep_ms=sleep_ms, writes_ms=writes_ms):
+                woken = run_async_js("""
+                    const [sleepMs, writesMs] = arguments;
+                    const area = document.createElement('div');
+                    document.body.append(area);
+                    const desktop = new Desktop(area);
+                    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
+                    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
+                    desktop.showWindow(1);
+                    desktop.wakeUp = () => {};
+                    desktop.wake();
+                    desktop.write(2, Desktop.COLOUR, () => {
+                      const until = performance.now() + writesMs;
+                      while (performance.now() < until) {}
+                    });
+                    const asked = performance.now();
+                    desktop.sleep(sleepMs, () => {
+                      const woken = performance.now() - asked;
+                      desktop.wakeUp = null;
+                      desktop.clear();
+                      area.remove();
+                      done(woken);
+                    });""", sleep_ms, writes_ms)
+                self.assertGreaterEqual(woken, sleep_ms)
+                self.assertLess(woken, latest)
+
     def test_every_tick_of_the_race_is_followed_by_a_frame(self):
         # The measuring tool's page, whose hook asks for a frame once a tick's writes are on
         # the page: a write left held would leave its tick without one.

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <sstream>
 
 #include "game_fixture.h"
@@ -188,4 +189,21 @@ TEST_F(QtLook, APanelTakingItsParentsBackgroundShowsTheFirstOwnColourAbove) {
   EXPECT_EQ(inner.ShownColor(), clNavy);
   inner.ParentBackground = false;
   EXPECT_EQ(inner.ShownColor(), clLime);
+}
+
+// The fonts looked up ahead: every control's of every window, the record window's too before
+// it is first shown, and each once (a font twice would be drawn twice for nothing).
+TEST_F(QtLook, FontsWarmedAheadAreEveryControlsOfEveryWindowEachOnce) {
+  PlayGame([] {
+    ASSERT_NE(Application->Forms().size(), 1u);
+    const std::vector<QFont> warmed = qt::WarmFonts(Application->Forms(), 96);
+    for (const auto& form : Application->Forms()) {
+      for (const auto& component : form->Components()) {
+        if (const auto* control = dynamic_cast<const TControl*>(component.get())) {
+          EXPECT_EQ(std::count(warmed.begin(), warmed.end(), qt::QtFont(control->Font)), 1)
+              << form->Name << "." << control->Name;
+        }
+      }
+    }
+  });
 }

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <utility>
 
@@ -147,7 +148,7 @@ std::vector<QFont> WarmFonts(const std::vector<std::unique_ptr<TForm>>& forms, i
     }
   }
   std::vector<QFont> fonts;
-  const int dotsPerMeter = static_cast<int>(dpi / 0.0254 + 0.5);
+  const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
   for (const auto& [font, text] : texts) {
     const QRect box = QFontMetrics(font).boundingRect(text);
     QImage picture(std::max(1, box.width()), std::max(1, box.height()),

@@ -126,23 +126,25 @@ std::string ShownText(const TComponent& component) {
 }  // namespace
 
 std::vector<QFont> WarmFonts(const std::vector<std::unique_ptr<TForm>>& forms, int dpi) {
-  // The texts by font; labels set at run time (distances, dates) are digits.
+  // The texts by font, fonts that show none left out (a face loaded for nothing is memory);
+  // labels also get the digits, which distances and dates put there at run time.
   std::vector<std::pair<QFont, QString>> texts;
   for (const auto& form : forms) {
     for (const auto& component : form->Components()) {
       const auto* control = dynamic_cast<const TControl*>(component.get());
-      if (control == nullptr) {
+      QString shown = control != nullptr ? ToQString(ShownText(*control)) : QString();
+      if (dynamic_cast<const TLabel*>(control) != nullptr) {
+        shown += QStringLiteral("0123456789/:-. ");
+      }
+      if (shown.isEmpty()) {
         continue;
       }
       const QFont font = QtFont(control->Font);
       auto found = std::find_if(texts.begin(), texts.end(),
                                 [&font](const auto& entry) { return entry.first == font; });
       if (found == texts.end()) {
-        texts.emplace_back(font, QStringLiteral("0123456789/:-. "));
-        found = std::prev(texts.end());
-      }
-      const QString shown = ToQString(ShownText(*control));
-      if (!found->second.contains(shown)) {
+        texts.emplace_back(font, shown);
+      } else if (!found->second.contains(shown)) {
         found->second += shown;
       }
     }

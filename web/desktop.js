@@ -167,8 +167,10 @@ class Desktop {
       caption.className = 'panel-caption';
       element.append(caption);
     }
-    this.elements.get(parentId).append(element);
+    const parent = this.elements.get(parentId);
+    parent.append(element);
     this.elements.set(id, element);
+    PanelPicture.joined(parent, element);
   }
 
   // A list of lines: a click chooses one, a double click or Return activates it, the arrow
@@ -222,26 +224,28 @@ class Desktop {
       style.top = `${top}px`;
       style.width = fitsText ? 'auto' : `${width}px`;
       style.height = fitsText ? 'auto' : `${height}px`;
-    });
+    }, {left, top, width, height});
   }
 
   setVisible(id, visible) {
     this.write(id, Desktop.VISIBILITY, () => {
       this.elements.get(id).style.visibility = visible ? '' : 'hidden';
-    });
+    }, {visible});
   }
 
   setColour(id, rgb) {
     this.write(id, Desktop.COLOUR, () => {
       const element = this.elements.get(id);
-      if (element.tagName !== 'BUTTON') {
+      // A panel drawn into its container's picture has its face there only: a write of
+      // its style would be the browser's work for nothing.
+      if (element.tagName !== 'BUTTON' && !PanelPicture.drawsFaceOf(element)) {
         element.style.backgroundColor = rgb < 0 ? 'transparent' : Desktop.css(rgb);
       }
-    });
+    }, {face: rgb < 0 ? '' : Desktop.css(rgb)});
   }
 
   setText(id, text) {
-    this.write(id, Desktop.TEXT, () => this.showText(id, text));
+    this.write(id, Desktop.TEXT, () => this.showText(id, text), {text});
   }
 
   showText(id, text) {
@@ -264,16 +268,20 @@ class Desktop {
   }
 
   setFont(id, family, pixelSize, style, rgb) {
+    const families = `"${family}", "Noto Sans CJK JP", "DejaVu Sans"`;
+    const weight = style & 1 ? '700' : '400';
+    const slant = style & 2 ? 'italic' : 'normal';
     this.write(id, Desktop.FONT, () => {
       const s = this.elements.get(id).style;
-      s.fontFamily = `"${family}", "Noto Sans CJK JP", "DejaVu Sans"`;
+      s.fontFamily = families;
       s.fontSize = `${pixelSize}px`;
-      s.fontWeight = style & 1 ? '700' : '400';
-      s.fontStyle = style & 2 ? 'italic' : 'normal';
+      s.fontWeight = weight;
+      s.fontStyle = slant;
       s.textDecoration = [style & 4 ? 'underline' : '', style & 8 ? 'line-through' : '']
                              .join(' ').trim() || 'none';
       s.color = Desktop.css(rgb);
-    });
+    }, {font: `${slant} ${weight} ${pixelSize}px ${families}`, colour: Desktop.css(rgb),
+        decorated: (style & 12) !== 0});
   }
 
   claimKey(windowId, key) {
@@ -758,8 +766,17 @@ class Desktop {
   }
 
   // A write of the element `id`: made at once, or while the backend's events are held,
-  // kept in place of the last one of its kind.
-  write(id, kind, apply) {
+  // kept in place of the last one of its kind. `shown` is what it shows, by name, for a
+  // panel's picture (PanelPicture.changed).
+  write(id, kind, apply, shown) {
+    const element = this.elements.get(id);
+    if (PanelPicture.drawsPart(element)) {
+      const applyToElement = apply;
+      apply = () => {
+        applyToElement();
+        PanelPicture.changed(element, shown);
+      };
+    }
     if (!this.holding) {
       apply();
       return;
@@ -805,5 +822,270 @@ class Desktop {
 
   static css(rgb) {
     return `#${rgb.toString(16).padStart(6, '0')}`;
+  }
+}
+
+// A panel's plain child panels drawn into one picture of its own (a canvas under its other
+// controls) rather than each by the browser: showing, hiding or recolouring one is then a
+// change of that picture's pixels only. The browser records what takes the pointer in its
+// paint, so each element that shows or hides by itself, however it is hidden, makes it
+// layerize the page again in that frame, and raster the whole window's layer again.
+//
+// The children drawn are the panels made before the container's first other control, each
+// with no controls of its own and a caption on one line without decoration; one that stops
+// being so goes back to being drawn by the browser, with every child after it. They keep
+// their elements, with their places, visibility, captions and fonts as the program wrote
+// them (their faces are in the picture only, until they go back), but never show by
+// themselves (page.css): they take no pointer (the container under them does) and are out
+// of the accessibility tree, as decoration is.
+class PanelPicture {
+  // The picture of a container, and of each child drawn into it, by element.
+  static pictures = new WeakMap();
+
+  static joined(parent, child) {
+    const ofParent = PanelPicture.pictures.get(parent);
+    if (ofParent && ofParent.container !== parent) {
+      // A drawn panel that takes a control of its own is drawn by the browser from now on.
+      ofParent.release(parent);
+    }
+    if (parent.className !== 'panel') {
+      return;
+    }
+    let picture = ofParent && ofParent.container === parent ? ofParent : null;
+    if (child.className !== 'panel') {
+      if (picture) {
+        picture.closed = true;
+      }
+      return;
+    }
+    if (!picture) {
+      if (parent.children.length > 2) {
+        return;  // it had other controls before this one (beside its caption)
+      }
+      picture = new PanelPicture(parent);
+    }
+    if (!picture.closed) {
+      picture.children.push(child);
+      child.toggleAttribute('data-drawn', true);
+      PanelPicture.pictures.set(child, picture);
+      picture.shown.set(child, PanelPicture.shownBefore(child));
+      picture.changed(child, {});
+    }
+  }
+
+  // Whether the element is drawn into a picture, or holds one.
+  static drawsPart(element) {
+    return element !== undefined && PanelPicture.pictures.has(element);
+  }
+
+  // Whether the element is a child drawn into a picture, its face kept there.
+  static drawsFaceOf(element) {
+    const picture = PanelPicture.pictures.get(element);
+    return picture !== undefined && picture.container !== element;
+  }
+
+  static changed(element, shown) {
+    const picture = PanelPicture.pictures.get(element);
+    if (picture) {
+      picture.changed(element, shown);
+    }
+  }
+
+  constructor(container) {
+    this.container = container;
+    this.canvas = document.createElement('canvas');
+    this.canvas.className = 'panel-picture';
+    this.canvas.setAttribute('aria-hidden', 'true');
+    // Over the container's own caption, under the controls made after it.
+    container.firstChild.after(this.canvas);
+    this.context = this.canvas.getContext('2d');
+    this.children = [];
+    // What the container and each drawn child show, as the desktop writes it.
+    this.shown = new Map();
+    this.shown.set(container, PanelPicture.shownBefore(container));
+    this.closed = false;
+    this.drawPending = false;
+    PanelPicture.pictures.set(container, this);
+    // Captions drawn before their font came are drawn again with it.
+    const onFonts = () => {
+      if (!this.canvas.isConnected) {
+        document.fonts.removeEventListener('loadingdone', onFonts);
+        return;
+      }
+      PanelPicture.captions.clear();
+      PanelPicture.sprites.clear();
+      this.changed(this.container, {});
+    };
+    document.fonts.addEventListener('loadingdone', onFonts);
+  }
+
+  // What the element shows now: `shown` (as Desktop.write gives it) over what it showed.
+  changed(element, shown) {
+    const panel = this.shown.get(element);
+    if (panel === undefined) {
+      return;  // a write held while the child went back to the browser
+    }
+    Object.assign(panel, shown);
+    if (element !== this.container &&
+        (panel.text.includes('\n') || (panel.decorated && panel.text !== ''))) {
+      // A caption that a picture does not draw as the browser does.
+      this.release(element);
+      return;
+    }
+    if (!this.drawPending) {
+      this.drawPending = true;
+      // Once for all the writes of the task under way, before the browser paints.
+      queueMicrotask(() => this.draw());
+    }
+  }
+
+  static shownBefore(element) {
+    const s = element.style;
+    return {left: parseInt(s.left, 10) || 0, top: parseInt(s.top, 10) || 0,
+            width: parseInt(s.width, 10) || 0, height: parseInt(s.height, 10) || 0,
+            visible: s.visibility !== 'hidden', face: null, text: element.firstChild.textContent,
+            font: null, colour: null, decorated: false, child: element};
+  }
+
+  // The child, and every drawn child after it, go back to being drawn by the browser.
+  release(child) {
+    const at = this.children.indexOf(child);
+    if (at < 0) {
+      return;
+    }
+    for (const released of this.children.splice(at)) {
+      const {face} = this.shown.get(released);
+      if (face !== null) {
+        released.style.backgroundColor = face === '' ? 'transparent' : face;
+      }
+      released.removeAttribute('data-drawn');
+      PanelPicture.pictures.delete(released);
+      this.shown.delete(released);
+    }
+    this.closed = true;
+    this.changed(this.container, {});
+  }
+
+  draw() {
+    this.drawPending = false;
+    const {width, height} = this.shown.get(this.container);
+    const ratio = window.devicePixelRatio || 1;
+    const canvas = this.canvas;
+    const [pixelsWide, pixelsHigh] = [Math.round(width * ratio), Math.round(height * ratio)];
+    if (canvas.width !== pixelsWide || canvas.height !== pixelsHigh) {
+      canvas.width = pixelsWide;
+      canvas.height = pixelsHigh;
+    }
+    const c = this.context;
+    c.setTransform(ratio, 0, 0, ratio, 0, 0);
+    c.clearRect(0, 0, width, height);
+    for (const child of this.children) {
+      const panel = this.shown.get(child);
+      if (!panel.visible || panel.width <= 0 || panel.height <= 0) {
+        continue;
+      }
+      if (panel.font === null || panel.colour === null) {
+        // The backend gives every control its font; one without has its container's.
+        const inherited = getComputedStyle(child);
+        panel.font ??= inherited.font;
+        panel.colour ??= inherited.color;
+      }
+      if (panel.face && panel.text !== '' && ratio === 1) {
+        // An opaque captioned panel covers its place whole: drawn once, then copied (the
+        // caption is most of the drawing).
+        c.drawImage(PanelPicture.spriteOf(panel), panel.left, panel.top);
+      } else {
+        PanelPicture.drawPanel(c, panel, panel.left, panel.top);
+      }
+    }
+  }
+
+  // The panel's face, bevel and caption, its top left corner at (left, top).
+  static drawPanel(c, panel, left, top) {
+    const {width: w, height: h} = panel;
+    if (panel.face) {
+      c.fillStyle = panel.face;
+      c.fillRect(left, top, w, h);
+    }
+    // The bevel of page.css: light along the top and left, the shadow over it along the
+    // right and the bottom.
+    c.fillStyle = '#ffffff';
+    c.fillRect(left, top, w, 1);
+    c.fillRect(left, top, 1, h);
+    c.fillStyle = '#a0a0a0';
+    c.fillRect(left + w - 1, top, 1, h);
+    c.fillRect(left, top + h - 1, w, 1);
+    if (panel.text === '') {
+      return;
+    }
+    c.font = panel.font;
+    const place = PanelPicture.captionPlace(c, panel);
+    c.save();
+    c.beginPath();
+    c.rect(left, top, w, h);
+    c.clip();
+    c.fillStyle = panel.colour;
+    c.textBaseline = 'alphabetic';
+    c.fillText(panel.text, left + place.x, top + place.y);
+    c.restore();
+  }
+
+  // Opaque captioned panels drawn whole, by everything they show (a few looks in a game).
+  static sprites = new Map();
+  static SPRITES_KEPT = 64;
+
+  static spriteOf(panel) {
+    const key = `${panel.width}x${panel.height}|${panel.face}|${panel.text}|${panel.font}|` +
+                panel.colour;
+    let sprite = PanelPicture.sprites.get(key);
+    if (!sprite) {
+      sprite = document.createElement('canvas');
+      sprite.width = panel.width;
+      sprite.height = panel.height;
+      PanelPicture.drawPanel(sprite.getContext('2d'), panel, 0, 0);
+      if (PanelPicture.sprites.size >= PanelPicture.SPRITES_KEPT) {
+        PanelPicture.sprites.clear();
+      }
+      PanelPicture.sprites.set(key, sprite);
+    }
+    return sprite;
+  }
+
+  // A caption's place in its panel ({x, y}: the start of its text and its baseline), once
+  // per text, font and panel size.
+  static captions = new Map();
+
+  static captionPlace(c, panel) {
+    const key = `${panel.text}|${panel.font}|${panel.width}x${panel.height}`;
+    let place = PanelPicture.captions.get(key);
+    if (!place) {
+      place = PanelPicture.measureCaption(c, panel);
+      if (place.measured) {
+        PanelPicture.captions.set(key, place);
+      }
+    }
+    return place;
+  }
+
+  // Where the browser lays the caption out, read from the page (a box of no size on its
+  // baseline), or, while the panel is not laid out, worked out from the font.
+  static measureCaption(c, panel) {
+    const caption = panel.child.firstChild;
+    if (panel.child.getClientRects().length > 0) {
+      const mark = document.createElement('span');
+      mark.style.cssText = 'display:inline-block;width:0;height:0';
+      caption.append(mark);
+      const box = panel.child.getBoundingClientRect();
+      const start = caption.getBoundingClientRect();
+      const baseline = mark.getBoundingClientRect();
+      mark.remove();
+      const scale = box.width / panel.width;
+      return {measured: true, x: (start.left - box.left) / scale,
+              y: (baseline.top - box.top) / scale};
+    }
+    const metrics = c.measureText(panel.text);
+    const ascent = metrics.fontBoundingBoxAscent;
+    return {measured: false, x: (panel.width - metrics.width) / 2,
+            y: (panel.height - ascent - metrics.fontBoundingBoxDescent) / 2 + ascent};
   }
 }

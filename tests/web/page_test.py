@@ -486,6 +486,7 @@ class Stacking(unittest.TestCase):
             with self.subTest(case=case):
                 rects, on_top = run_js("""
                     const [controls, points] = arguments;
+                    return (async () => {
                     const area = document.createElement('div');
                     document.body.append(area);
                     const desktop = new Desktop(area);
@@ -497,22 +498,41 @@ class Stacking(unittest.TestCase):
                       desktop.makeControl(id, 'Test.' + name, parent ? ids.get(parent) : 1,
                                           Desktop[kind], false);
                       desktop.place(id, left, top, width, height, false);
-                      desktop.setColour(id, 0x808080);
+                      // A face of its own for each, to tell them apart in a panel's picture.
+                      desktop.setColour(id, 0x808080 + id);
                       desktop.setText(id, name);
                     }
                     desktop.showWindow(1);
+                    await null;  // the panels' pictures are drawn
                     const client = desktop.elements.get(1).getBoundingClientRect();
                     const rects = controls.map(([name]) => {
                       const r = desktop.elements.get(ids.get(name)).getBoundingClientRect();
                       return [r.left - client.left, r.top - client.top, r.width, r.height];
                     });
+                    // A panel drawing its plain child panels into its picture takes the
+                    // pointer for them: the one on top is the one whose face shows there.
+                    const drawnAt = (panel, x, y) => {
+                      const picture = panel.querySelector(':scope > .panel-picture');
+                      if (!picture) {
+                        return null;
+                      }
+                      const box = picture.getBoundingClientRect();
+                      const [r, g, b, a] = picture.getContext('2d')
+                          .getImageData(x - box.left, y - box.top, 1, 1).data;
+                      const child = [...ids].find(
+                          ([, id]) => 0x808080 + id === (r << 16 | g << 8 | b));
+                      return a === 0 ? null : child ? desktop.elements.get(child[1]) : picture;
+                    };
                     const onTop = points.map(([x, y]) => {
-                      const hit = document.elementFromPoint(client.left + x, client.top + y);
-                      return hit.closest('[data-name]').dataset.name.slice(5);
+                      const hit = document.elementFromPoint(client.left + x, client.top + y)
+                                      .closest('[data-name]');
+                      const drawn = drawnAt(hit, client.left + x, client.top + y);
+                      return (drawn || hit).dataset.name?.slice(5) ?? 'a pixel of no face';
                     });
                     desktop.clear();
                     area.remove();
-                    return [rects, onTop];""", controls, points)
+                    return [rects, onTop];
+                    })();""", controls, points)
                 # In the client area: a control in a panel is placed from the panel's corner.
                 placed = {}
                 for name, parent, _, left, top, width, height in controls:
@@ -520,6 +540,183 @@ class Stacking(unittest.TestCase):
                     placed[name] = [x + left, y + top, width, height]
                 self.assertEqual(rects, [placed[name] for name, *_ in controls])
                 self.assertEqual(on_top, [name for *_, name in points])
+
+
+# A desktop of its own with controls made in its window as the backend makes them, for the
+# panels' pictures. `controls` as in Stacking, each with its colour (-1: none), caption and
+# font ([family, pixel size, style bits, colour]); `writes` come after the first drawing:
+# [name, "colour", rgb], [name, "visible", bool], [name, "place", l, t, w, h], [name, "text", s].
+# `then` is run on the desktop, its window and a map of names to elements, and gives the result.
+PICTURE_DESKTOP = """
+    const [controls, writes, then] = arguments;
+    return (async () => {
+      const area = document.createElement('div');
+      area.style.cssText = 'position:fixed;left:0;top:0;width:400px;height:300px';
+      document.body.append(area);
+      const desktop = new Desktop(area);
+      desktop.makeWindow(1, 'Test', 'test', 200, 160, 0, 0);
+      const ids = new Map();
+      for (const [name, parent, kind, left, top, width, height, colour, text, font] of controls) {
+        const id = ids.size + 2;
+        ids.set(name, id);
+        desktop.makeControl(id, 'Test.' + name, parent ? ids.get(parent) : 1, Desktop[kind], false);
+        desktop.place(id, left, top, width, height, false);
+        desktop.setColour(id, colour);
+        desktop.setText(id, text);
+        desktop.setFont(id, ...font);
+      }
+      desktop.showWindow(1);
+      await document.fonts.ready;
+      await new Promise((frame) => requestAnimationFrame(frame));
+      for (const [name, kind, ...values] of writes) {
+        const id = ids.get(name);
+        if (kind === 'colour') desktop.setColour(id, values[0]);
+        if (kind === 'visible') desktop.setVisible(id, values[0]);
+        if (kind === 'place') desktop.place(id, ...values, false);
+        if (kind === 'text') desktop.setText(id, values[0]);
+      }
+      await document.fonts.ready;
+      await new Promise((frame) => requestAnimationFrame(frame));
+      const named = new Map([...ids].map(([name, id]) => [name, desktop.elements.get(id)]));
+      return new Function('desktop', 'client', 'named', then)(
+          desktop, desktop.elements.get(1), named);
+    })();"""
+
+# Every panel's picture gives its children back to the browser, as it does with a child it
+# cannot draw: their faces written into their styles, their elements shown.
+GIVE_BACK = """
+    for (const canvas of document.querySelectorAll('.panel-picture')) {
+      const picture = PanelPicture.pictures.get(canvas.parentElement);
+      if (picture.children.length > 0) {
+        picture.release(picture.children[0]);
+      }
+    }"""
+
+
+def drawn_both_ways(rect):
+    """The screenshot of `rect` drawn by the panels' pictures, then by the browser once the
+    pictures gave their children back."""
+    shots = []
+    for give_back in (False, True):
+        if give_back:
+            run_js(GIVE_BACK)
+        run_js("return new Promise((f) => requestAnimationFrame(() => requestAnimationFrame(f)));")
+        left, top, width, height = rect
+        shots.append(chromium.screenshot().crop((left, top, left + width, top + height)))
+    return shots
+
+
+def differing_pixels(one, other):
+    return sum(1 for a, b in zip(one.getdata(), other.getdata()) if a != b)
+
+
+class PanelPictures(unittest.TestCase):
+    """A panel draws its plain child panels into a picture of its own: they look as the
+    browser draws them, hidden ones stay out of the accessibility tree and the pointer's
+    way, and what the picture cannot draw the browser draws."""
+
+    CAPTION = ["Noto Sans CJK JP", 64, 1, 0x000000]
+    SMALL = ["DejaVu Sans", 12, 0, 0x000000]
+    # The road's look: stripes and side panels under crosses, rings and stars that overlap
+    # them and each other, captions larger than their panels (cut at the panel), a panel of
+    # no colour, one hidden; then recoloured, moved, hidden, shown and written again.
+    LOOKS = [
+        ("as first drawn",
+         [["P", 0, "PANEL", 0, 0, 200, 160, 0x808080, "", SMALL],
+          ["S1", "P", "PANEL", 90, 0, 25, 40, 0xFFFFFF, "", SMALL],
+          ["S2", "P", "PANEL", 90, 60, 25, 40, 0xFFFFFF, "", SMALL],
+          ["H1", "P", "PANEL", 0, -1, 25, 30, 0xC0DCC0, "", SMALL],
+          ["H2", "P", "PANEL", 175, 27, 25, 30, 0xA6CAF0, "", SMALL],
+          ["X", "P", "PANEL", 50, 30, 100, 60, 0xFF0000, "×", CAPTION],
+          ["O", "P", "PANEL", 120, 70, 100, 100, 0x0000FF, "●", ["Noto Sans CJK JP", 96, 1, 0]],
+          ["T", "P", "PANEL", 10, 100, 80, 50, 0x808080, "★", ["Noto Sans CJK JP", 27, 1, 0]],
+          ["N", "P", "PANEL", 30, 10, 40, 30, -1, "10", ["DejaVu Sans", 15, 3, 0x008000]]],
+         []),
+        ("after writes",
+         None,
+         [["S1", "visible", False], ["H1", "colour", 0xA6CAF0], ["X", "place", 40, 50, 100, 60],
+          ["T", "text", "★×"], ["S1", "visible", True], ["S2", "visible", False],
+          ["O", "colour", 0xFF0000]]),
+    ]
+
+    def setUp(self):
+        open_page()
+
+    def test_the_pictures_draw_what_the_browser_draws(self):
+        first = self.LOOKS[0][1]
+        for look, controls, writes in self.LOOKS:
+            with self.subTest(look=look):
+                drawn = run_js(PICTURE_DESKTOP, controls or first, writes, """
+                    return document.querySelectorAll('[data-drawn]').length;""")
+                self.assertEqual(drawn, len(first) - 1, "the children drawn into the picture")
+                by_pictures, by_browser = drawn_both_ways(rect_of_client("Test"))
+                self.assertEqual(run_js("return document.querySelectorAll('[data-drawn]').length;"),
+                                 0, "every child given back")
+                self.assertEqual(differing_pixels(by_pictures, by_browser), 0)
+                run_js("for (const a of document.querySelectorAll('.window')) a.remove();")
+
+    # Each case: the controls made, in order, and the names of those drawn into a picture.
+    RULES = [
+        ("plain panels in a panel", [["P", 0, "PANEL"], ["A", "P", "PANEL"], ["B", "P", "PANEL"]],
+         ["A", "B"]),
+        ("panels in the window itself", [["A", 0, "PANEL"], ["B", 0, "PANEL"]], []),
+        ("a label first", [["P", 0, "PANEL"], ["L", "P", "LABEL"], ["A", "P", "PANEL"]], []),
+        ("the panels before a button", [["P", 0, "PANEL"], ["A", "P", "PANEL"],
+                                        ["K", "P", "BUTTON"], ["B", "P", "PANEL"]], ["A"]),
+        ("a drawn panel that takes a control, and those after it, go back",
+         [["P", 0, "PANEL"], ["A", "P", "PANEL"], ["B", "P", "PANEL"], ["C", "P", "PANEL"],
+          ["B1", "B", "PANEL"]], ["A", "B1"]),
+        ("an underlined caption and those after it go back",
+         [["P", 0, "PANEL"], ["A", "P", "PANEL"], ["U", "P", "PANEL", "__", 4],
+          ["B", "P", "PANEL"]], ["A"]),
+        ("a caption of two lines and those after it go back",
+         [["P", 0, "PANEL"], ["A", "P", "PANEL"], ["M", "P", "PANEL", "1\n2", 0]], ["A"]),
+    ]
+
+    def test_which_children_a_picture_draws(self):
+        for case, made, expected in self.RULES:
+            with self.subTest(case=case):
+                controls = [[name, parent, kind, 10, 10, 60, 40, 0x808080, *(extra or ["", 0])]
+                            for name, parent, kind, *extra in made]
+                controls = [c[:8] + [c[8], ["DejaVu Sans", 12, c[9], 0]] for c in controls]
+                drawn = run_js(PICTURE_DESKTOP, controls, [], """
+                    const drawn = [...document.querySelectorAll('[data-drawn]')]
+                        .map((e) => e.dataset.name.slice(5));
+                    for (const a of document.querySelectorAll('.window')) a.remove();
+                    return drawn;""")
+                self.assertEqual(drawn, expected)
+
+    def test_hidden_panels_stay_out_of_the_way_and_shown_ones_take_their_container_s_pointer(self):
+        controls = [["P", 0, "PANEL", 0, 0, 200, 160, 0x808080, "", self.SMALL],
+                    ["A", "P", "PANEL", 10, 10, 60, 60, 0xFF0000, "×", self.CAPTION],
+                    ["B", "P", "PANEL", 100, 10, 60, 60, 0x0000FF, "", self.SMALL]]
+        seen = run_js(PICTURE_DESKTOP, controls, [["A", "visible", False]], """
+            const at = (name) => {
+              const r = named.get(name).getBoundingClientRect();
+              return document.elementFromPoint(r.left + 30, r.top + 30).dataset.name;
+            };
+            const result = {hiddenStyle: named.get('A').style.visibility, onA: at('A'),
+                            onB: at('B'), rectB: named.get('B').offsetLeft,
+                            text: client.closest('.window').innerText};
+            for (const a of document.querySelectorAll('.window')) a.remove();
+            return result;""")
+        # What the program wrote stays readable, and the places are kept.
+        self.assertEqual(seen["hiddenStyle"], "hidden")
+        self.assertEqual(seen["rectB"], 100)
+        # Neither takes the pointer: their panel does, which drew them.
+        self.assertEqual((seen["onA"], seen["onB"]), ("Test.P", "Test.P"))
+        # The hidden "×" is no text of the window's.
+        self.assertNotIn("×", seen["text"])
+
+    def test_the_race_s_road_drawn_by_its_picture_is_the_browser_s_drawing(self):
+        for moment in (0.2, 0.6, 1.1):
+            with self.subTest(moment=moment):
+                start_race_at_1000()
+                time.sleep(moment)
+                # The page frozen (the game's writes dropped) while the shots are taken.
+                run_js("Desktop.prototype.write = function () {};")
+                by_pictures, by_browser = drawn_both_ways(rect_of("frmMain.dodai"))
+                self.assertEqual(differing_pixels(by_pictures, by_browser), 0)
 
 
 class Recording(unittest.TestCase):

@@ -444,7 +444,9 @@ void GameFileSink::Append(std::string_view lines, bool durable) {
   }
   if (durable) {
     // The disk's flush, up to milliseconds, waited for on a thread of its own: the record
-    // window's first show follows at once, with ticks due in it.
+    // window's first show follows at once, with ticks due in it. bench/first_show.py, 15
+    // rounds: a title tick due 2 ms after the key that closes the box began 10.60 ms late
+    // (worst 13.21) against 11.91 (20.88; 4 rounds over 17 ms) with the flush here.
     flusher_.Request();
   }
 }

@@ -266,19 +266,77 @@ std::string TerminalSafe(std::string_view name) {
 
 // --- Writing -------------------------------------------------------------------------------
 
-GameFileSink::GameFileSink(fs::path folder, std::ostream& warnings)
-    : folder_(std::move(folder)), warnings_(warnings) {}
+BackgroundFlush::BackgroundFlush(std::function<int()> flush) : flush_(std::move(flush)) {}
 
-GameFileSink::GameFileSink(int descriptor, std::string name, std::ostream& warnings)
-    : name_(std::move(name)), warnings_(warnings), descriptor_(descriptor) {}
+BackgroundFlush::~BackgroundFlush() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+}
+
+void BackgroundFlush::Request() {
+  {
+    const std::lock_guard lock(mutex_);
+    ++asked_;
+    if (!thread_.joinable()) {
+      thread_ = std::thread(&BackgroundFlush::Run, this);
+    }
+  }
+  changed_.notify_all();
+}
+
+int BackgroundFlush::Wait() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return done_ == asked_; });
+  return std::exchange(error_, 0);
+}
+
+void BackgroundFlush::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return done_ < asked_ || stopping_; });
+    if (done_ == asked_) {
+      return;  // stopping, with every flush asked for done
+    }
+    // Every request so far came after its bytes were written: one flush covers them all.
+    const std::uint64_t covered = asked_;
+    lock.unlock();
+    const int error = flush_();
+    lock.lock();
+    done_ = covered;
+    if (error_ == 0) {
+      error_ = error;
+    }
+    changed_.notify_all();
+  }
+}
+
+GameFileSink::GameFileSink(fs::path folder, std::ostream& warnings)
+    : folder_(std::move(folder)), warnings_(warnings), flusher_([this] { return FlushToDisk(); }) {}
+
+GameFileSink::GameFileSink(int descriptor, std::string name, std::ostream& warnings,
+                           DiskFlush flush)
+    : name_(std::move(name)),
+      warnings_(warnings),
+      diskFlush_(std::move(flush)),
+      descriptor_(descriptor),
+      flusher_([this] { return FlushToDisk(); }) {}
 
 GameFileSink::~GameFileSink() {
+  // The game is ending: what it gave durably is on the disk before it goes.
+  Flushed();
   if (descriptor_ >= 0) {
     ::close(descriptor_);
   }
 }
 
 void GameFileSink::Fail(const std::string& where, int error) {
+  flusher_.Wait();  // the descriptor is closed below, not under a flush
   failed_ = true;
   if (descriptor_ >= 0) {
     ::close(descriptor_);
@@ -343,23 +401,11 @@ bool GameFileSink::WriteAll(std::string_view bytes) {
   return true;
 }
 
-void GameFileSink::Append(std::string_view lines, bool durable) {
-  if (failed_ || lines.empty()) {
-    return;
-  }
-  if (descriptor_ < 0 && !Create(lines.substr(0, lines.find('\n')))) {
-    return;
-  }
-  if (!WriteAll(lines)) {
-    return;
-  }
-  if (!durable) {
-    return;
-  }
-  if (::fsync(descriptor_) != 0 && errno != EINVAL) {
+int GameFileSink::FlushToDisk() {
+  const int error = diskFlush_ ? diskFlush_(descriptor_) : ::fsync(descriptor_) == 0 ? 0 : errno;
+  if (error != 0 && error != EINVAL) {
     // EINVAL: a descriptor that cannot be flushed (a device); nothing was lost on it.
-    Fail(name_, errno);
-    return;
+    return error;
   }
   if (!folderSynced_ && !folder_.empty()) {
     // The new file's name in its folder reaches the disk too, once: a power cut after this
@@ -370,6 +416,38 @@ void GameFileSink::Append(std::string_view lines, bool durable) {
       ::close(folder);
     }
     folderSynced_ = true;
+  }
+  return 0;
+}
+
+bool GameFileSink::Flushed() {
+  if (const int error = flusher_.Wait(); error != 0 && !failed_) {
+    Fail(name_, error);
+  }
+  return !failed_;
+}
+
+void GameFileSink::Append(std::string_view lines, bool durable) {
+  if (failed_ || lines.empty()) {
+    return;
+  }
+  if (descriptor_ < 0 && !Create(lines.substr(0, lines.find('\n')))) {
+    return;
+  }
+  // The last durable point reaches the disk before the next is written; it has had a whole
+  // run's time, so this rarely waits.
+  if (durable && !Flushed()) {
+    return;
+  }
+  if (!WriteAll(lines)) {
+    return;
+  }
+  if (durable) {
+    // The disk's flush, up to milliseconds, waited for on a thread of its own: the record
+    // window's first show follows at once, with ticks due in it. bench/first_show.py, 15
+    // rounds: a title tick due 2 ms after the key that closes the box began 10.60 ms late
+    // (worst 13.21) against 11.91 (20.88; 4 rounds over 17 ms) with the flush here.
+    flusher_.Request();
   }
 }
 

@@ -4,13 +4,16 @@
 // taken from outside) and never rewritten.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/recording_sink.h"
@@ -30,18 +33,54 @@ std::string TerminalSafe(std::string_view name);
 // 0, or the errno of the write that failed.
 int WriteFully(int descriptor, std::string_view bytes);
 
+// Flushes a file to the disk on a thread of its own, so that the thread that asks does not wait
+// for the disk: each flush asked for covers everything written before it was asked, one flush
+// at a time, in order. The thread starts at the first request.
+class BackgroundFlush {
+ public:
+  // `flush` runs on the flushing thread: 0, or the errno of a flush that failed.
+  explicit BackgroundFlush(std::function<int()> flush);
+  // Finishes every flush asked for first.
+  ~BackgroundFlush();
+  BackgroundFlush(const BackgroundFlush&) = delete;
+  BackgroundFlush& operator=(const BackgroundFlush&) = delete;
+
+  void Request();
+  // Waits until every flush asked for has run: 0, or the errno of the first that failed since
+  // the last Wait.
+  int Wait();
+
+ private:
+  void Run();
+
+  std::function<int()> flush_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t asked_ = 0;  // requests so far
+  std::uint64_t done_ = 0;   // requests covered by a finished flush
+  int error_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 // One game's file. Created at the first Append (whose first line is the header: the file's
 // name comes from the header's start time) with O_EXCL and mode 0600, in a folder made with
-// mode 0700. Every Append is written at once; a durable one is also flushed to the disk
-// before it returns (the first one the folder's entry of the file too). When the folder or the disk
-// refuses, the game goes on: it says once on `warnings` that it cannot keep runs, and keeps nothing
-// more.
+// mode 0700. Every Append is written at once, so that a killed game keeps what was given; a
+// durable one is also flushed to the disk, off the caller's thread, before the next durable
+// Append is written and before the sink is destroyed (the first flush the folder's entry of the
+// file too). When the folder or the disk refuses, the game goes on: it says once on `warnings`
+// that it cannot keep runs (a failed flush at the next durable Append or at the end), and keeps
+// nothing more.
 class GameFileSink final : public RecordingSink {
  public:
+  // Flushes the descriptor to the disk: 0, or an errno.
+  using DiskFlush = std::function<int(int descriptor)>;
+
   GameFileSink(std::filesystem::path folder, std::ostream& warnings);
   // Writes to an open descriptor, which the sink then owns; the tests' way to a full disk
-  // (/dev/full). `name` is what the warning calls it.
-  GameFileSink(int descriptor, std::string name, std::ostream& warnings);
+  // (/dev/full) or, with `flush`, to one whose flushes fail or take long. `name` is what the
+  // warning calls it.
+  GameFileSink(int descriptor, std::string name, std::ostream& warnings, DiskFlush flush = {});
   ~GameFileSink() override;
   GameFileSink(const GameFileSink&) = delete;
   GameFileSink& operator=(const GameFileSink&) = delete;
@@ -56,15 +95,21 @@ class GameFileSink final : public RecordingSink {
  private:
   bool Create(std::string_view header);
   bool WriteAll(std::string_view bytes);
+  // On the flushing thread: the file, and the first time its folder.
+  int FlushToDisk();
+  // Waits for the flush under way; one that failed is said as any refusal.
+  bool Flushed();
   void Fail(const std::string& where, int error);
 
   std::filesystem::path folder_;
   std::filesystem::path path_;
   std::string name_;
   std::ostream& warnings_;
+  DiskFlush diskFlush_;
   int descriptor_ = -1;
   bool failed_ = false;
-  bool folderSynced_ = false;
+  bool folderSynced_ = false;  // the flushing thread's
+  BackgroundFlush flusher_;    // last: its thread ends before the rest goes
 };
 
 // A finished run as the replay finds it in a recording.

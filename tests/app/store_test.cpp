@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temp_folder.h"
@@ -196,6 +200,94 @@ TEST_F(StoreWriting, ReadOnlyFolderSaysOnceAndCreatesNothing) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the sink wrote or warned otherwise; 3: no setuid";
   }
   EXPECT_TRUE(fs::is_empty(games_));
+}
+
+// A disk whose flushes take 50 ms: what each flush found written when it ended, and on which
+// thread it ran.
+struct SlowDisk {
+  struct Seen {
+    off_t size = 0;
+    std::thread::id thread;
+  };
+  std::mutex mutex;
+  std::vector<Seen> flushes;
+  int Flush(int descriptor) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    struct stat file {};
+    const int error = ::fstat(descriptor, &file) == 0 ? 0 : errno;
+    const std::lock_guard lock(mutex);
+    flushes.push_back({file.st_size, std::this_thread::get_id()});
+    return error;
+  }
+};
+
+// Each durable append's flush runs off the caller's thread, ends before the next durable append
+// writes a byte, and the last ends before the sink is gone.
+TEST_F(StoreWriting, FlushesOffTheCallersThreadInOrderAndTheLastBeforeTheEnd) {
+  const fs::path path = root_ / "game";
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  ASSERT_GE(descriptor, 0);
+  SlowDisk disk;
+  std::ostringstream warnings;
+  {
+    GameFileSink sink(descriptor, path.string(), warnings,
+                      [&disk](int flushed) { return disk.Flush(flushed); });
+    sink.Append(kHeader, false);
+    sink.Append(RunLines(1000), true);
+    sink.Append(RunLines(2000), true);
+    sink.Append(RunLines(3000), true);
+  }
+  const auto after = [](std::initializer_list<long long> runs) {
+    std::string text(kHeader);
+    for (const long long ms : runs) {
+      text += RunLines(ms);
+    }
+    return static_cast<off_t>(text.size());
+  };
+  ASSERT_EQ(disk.flushes.size(), 3u);
+  EXPECT_EQ(disk.flushes[0].size, after({1000}));
+  EXPECT_EQ(disk.flushes[1].size, after({1000, 2000}));
+  EXPECT_EQ(disk.flushes[2].size, after({1000, 2000, 3000}));
+  for (const SlowDisk::Seen& flush : disk.flushes) {
+    EXPECT_NE(flush.thread, std::this_thread::get_id());
+  }
+  EXPECT_EQ(Contents(path),
+            std::string(kHeader) + RunLines(1000) + RunLines(2000) + RunLines(3000));
+  EXPECT_EQ(warnings.str(), "");
+}
+
+// A flush that fails is said once, the same way as a write that fails, as soon as the caller is
+// back: at the next durable append, which then writes nothing, or at the end.
+TEST_F(StoreWriting, FailedFlushSaysOnceAtTheNextDurableAppendOrAtTheEnd) {
+  struct Case {
+    const char* what;
+    int durableAppends;  // after the header; the first one's flush fails
+    bool keepingBeforeTheEnd;
+  };
+  const Case cases[] = {
+      {"the next durable append", 3, false},
+      {"the end", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = root_ / c.what;
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(descriptor, 0);
+    std::ostringstream warnings;
+    int flushes = 0;
+    {
+      GameFileSink sink(descriptor, "the game", warnings,
+                        [&flushes](int /*descriptor*/) { return ++flushes == 1 ? EIO : 0; });
+      sink.Append(kHeader, false);
+      for (int k = 1; k <= c.durableAppends; ++k) {
+        sink.Append(RunLines(1000 * k), true);
+      }
+      EXPECT_EQ(sink.Keeping(), c.keepingBeforeTheEnd);
+    }
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(warnings.str(), "veltora: cannot keep runs: the game: Input/output error\n");
+    EXPECT_EQ(Contents(path), std::string(kHeader) + RunLines(1000));
+  }
 }
 
 TEST(StoreReading, FilesTheGameDidNotFinishOrDidNotWrite) {

@@ -8,10 +8,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
-#include <algorithm>
 #include <sstream>
 
-#include "forms/kiroku/kiroku.h"
 #include "game_fixture.h"
 #include "vcl/qt/look.h"
 #include "vcl/qt/widgets.h"
@@ -190,34 +188,4 @@ TEST_F(QtLook, APanelTakingItsParentsBackgroundShowsTheFirstOwnColourAbove) {
   EXPECT_EQ(inner.ShownColor(), clNavy);
   inner.ParentBackground = false;
   EXPECT_EQ(inner.ShownColor(), clLime);
-}
-
-// The fonts looked up ahead: every font a control shows text in (a label's, whose text may come
-// at run time, always), the record window's too before it is first shown, each once (a font
-// twice would be drawn twice for nothing), and no font that shows nothing (a face loaded for
-// nothing is memory).
-TEST_F(QtLook, FontsWarmedAheadAreThoseEveryWindowShowsTextInEachOnce) {
-  PlayGame([] {
-    ASSERT_FALSE(frmkiroku->Visible);
-    const std::vector<QFont> warmed = qt::WarmFonts(Application->Forms(), 96);
-    std::vector<QFont> showing;
-    for (const auto& form : Application->Forms()) {
-      for (const auto& component : form->Components()) {
-        const auto* label = dynamic_cast<const TLabel*>(component.get());
-        const auto* panel = dynamic_cast<const TPanel*>(component.get());
-        const auto* button = dynamic_cast<const TButton*>(component.get());
-        if (label != nullptr || (panel != nullptr && !panel->Caption.get().empty()) ||
-            (button != nullptr && !button->Caption.get().empty())) {
-          const auto& control = dynamic_cast<const TControl&>(*component);
-          showing.push_back(qt::QtFont(control.Font));
-          EXPECT_EQ(std::count(warmed.begin(), warmed.end(), showing.back()), 1)
-              << form->Name << "." << control.Name;
-        }
-      }
-    }
-    for (const QFont& font : warmed) {
-      EXPECT_NE(std::find(showing.begin(), showing.end(), font), showing.end())
-          << font.key().toStdString();
-    }
-  });
 }

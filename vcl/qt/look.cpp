@@ -2,16 +2,9 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
 #include <QPalette>
-#include <algorithm>
-#include <cmath>
 #include <iostream>
 #include <utility>
-
-#include "vcl/controls.h"
 
 namespace vcl::qt {
 
@@ -105,65 +98,6 @@ QFont QtFont(const TFont& font) {
   qfont.setUnderline(style.Contains(fsUnderline));
   qfont.setStrikeOut(style.Contains(fsStrikeOut));
   return qfont;
-}
-
-namespace {
-
-// What a control shows in its font; edits and lists are filled in later, if ever.
-std::string ShownText(const TComponent& component) {
-  if (const auto* panel = dynamic_cast<const TPanel*>(&component)) {
-    return panel->Caption;
-  }
-  if (const auto* label = dynamic_cast<const TLabel*>(&component)) {
-    return label->Caption;
-  }
-  if (const auto* button = dynamic_cast<const TButton*>(&component)) {
-    return button->Caption;
-  }
-  return {};
-}
-
-}  // namespace
-
-std::vector<QFont> WarmFonts(const std::vector<std::unique_ptr<TForm>>& forms, int dpi) {
-  // The texts by font, fonts that show none left out (a face loaded for nothing is memory);
-  // labels also get the digits, which distances and dates put there at run time.
-  std::vector<std::pair<QFont, QString>> texts;
-  for (const auto& form : forms) {
-    for (const auto& component : form->Components()) {
-      const auto* control = dynamic_cast<const TControl*>(component.get());
-      QString shown = control != nullptr ? ToQString(ShownText(*control)) : QString();
-      if (dynamic_cast<const TLabel*>(control) != nullptr) {
-        shown += QStringLiteral("0123456789/:-. ");
-      }
-      if (shown.isEmpty()) {
-        continue;
-      }
-      const QFont font = QtFont(control->Font);
-      auto found = std::find_if(texts.begin(), texts.end(),
-                                [&font](const auto& entry) { return entry.first == font; });
-      if (found == texts.end()) {
-        texts.emplace_back(font, shown);
-      } else if (!found->second.contains(shown)) {
-        found->second += shown;
-      }
-    }
-  }
-  std::vector<QFont> fonts;
-  const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
-  for (const auto& [font, text] : texts) {
-    const QRect box = QFontMetrics(font).boundingRect(text);
-    QImage picture(std::max(1, box.width()), std::max(1, box.height()),
-                   QImage::Format_ARGB32_Premultiplied);
-    picture.setDotsPerMeterX(dotsPerMeter);
-    picture.setDotsPerMeterY(dotsPerMeter);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setFont(font);
-    painter.drawText(-box.left(), -box.top(), text);
-    fonts.push_back(font);
-  }
-  return fonts;
 }
 
 QColor QtColor(TColor color) {

@@ -8,14 +8,11 @@
 #include <QStringList>
 #include <iosfwd>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "vcl/color.h"
 #include "vcl/font.h"
-#include "vcl/form.h"
 #include "vcl/show/look.h"
 
 namespace vcl::qt {
@@ -43,12 +40,6 @@ QString FontFamilyFor(std::string_view layoutName);
 
 // The font as shown: its stand-in family, its pixel size (show::PixelSizeFor), its styles.
 QFont QtFont(const TFont& font);
-
-// Looks up every font the forms' controls are shown in and draws, where nobody sees it, the
-// text each shows in it and the digits, at `dpi`: the font files, the fallbacks for Japanese
-// and the glyphs are then ready when a window is first shown. Returns the fonts, kept by the
-// caller so that their engines stay in Qt's font cache.
-std::vector<QFont> WarmFonts(const std::vector<std::unique_ptr<TForm>>& forms, int dpi);
 
 // 0x00BBGGRR, or a system colour from the game's one palette (show::RgbOf), which is that of
 // the style's own palette (tests/qt/look_test.cpp holds them together).

@@ -9,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QStyle>
-#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -316,37 +315,6 @@ void QtBackend::Wake() {
     Application->Timers().FireDue(RealClock().Now());
   }
   TimersChanged();
-  if (warmFonts_.empty()) {
-    WarmFontsAfterFirstFrame();
-  }
-}
-
-void QtBackend::WarmFontsAfterFirstFrame() {
-  const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
-  const QWidget* mainWindow = mainForm != nullptr ? WidgetOf(*mainForm) : nullptr;
-  if (mainWindow == nullptr || mainWindow->windowHandle() == nullptr ||
-      !mainWindow->windowHandle()->isExposed()) {
-    return;
-  }
-  // Once, after a tick with the main window's first frame up (start-up does not wait for it),
-  // queued behind that tick's repaint: the fonts of every window, so that a window's first
-  // show (the record window's, right after the end-of-run box, with a title tick due) does
-  // not look them up. bench/first_show.py, 15 rounds, with the game file's flush off the
-  // GUI thread too: a title tick due 2 ms after the key that closes the box began 8.96 ms
-  // late (worst 11.50) against 12.13 (20.26) before; perf: 15 against 22 ms of GUI thread
-  // CPU, 1.3 against 3.2 ms in the font libraries. Start-up within noise; the title's peak
-  // memory 47.2 against 34.0 MiB, after a played run to its record window 54.4 against 53.5.
-  const int dpi = mainWindow->logicalDpiY();
-  warmFonts_.emplace_back();  // asked for: not again
-  QMetaObject::invokeMethod(
-      app_.get(),
-      [this, dpi] {
-        if (Application != nullptr) {
-          std::vector<QFont> fonts = WarmFonts(Application->Forms(), dpi);
-          warmFonts_.insert(warmFonts_.end(), fonts.begin(), fonts.end());
-        }
-      },
-      Qt::QueuedConnection);
 }
 
 void QtBackend::ClockStarted() {

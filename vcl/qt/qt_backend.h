@@ -4,7 +4,6 @@
 // with its nested loops for message boxes.
 #pragma once
 
-#include <QFont>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRect>
@@ -54,7 +53,6 @@ class QtBackend : public show::LiveBackend {
 
  private:
   void Wake();
-  void WarmFontsAfterFirstFrame();
   void MakeWindow(TForm& form, const TForm* owner) override;
   show::Window* WindowOf(const TForm& form) const override;
   // Application-modal.
@@ -65,7 +63,6 @@ class QtBackend : public show::LiveBackend {
   std::unique_ptr<PreciseWake> wake_;
   std::optional<Millis> armedFor_;
   std::vector<QPointer<FormWindow>> windows_;
-  std::vector<QFont> warmFonts_;  // looked up after the main window's first frame (WarmFonts)
   RepaintQueue repaints_;
   bool quitRequested_ = false;
   bool windowLost_ = false;

@@ -315,6 +315,20 @@ class HeldWrites(unittest.TestCase):
     a tick due within 2 ms and go with its writes; nothing waits longer than 4 ms, and anything
     else that touches the page writes them first."""
 
+    # The desktop each case drives, on an area of its own: a window (id 1) with a panel
+    # (id 2); endDesktop() takes it away.
+    DESKTOP = """
+                    const area = document.createElement('div');
+                    document.body.append(area);
+                    const desktop = new Desktop(area);
+                    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
+                    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
+                    const endDesktop = () => {
+                      desktop.wakeUp = null;
+                      desktop.clear();
+                      area.remove();
+                    };"""
+
     # Each case: the steps after one event's writes (a panel turned red), and whether the
     # panel is red after them. "sleep N": the backend sleeps N ms (-1: until input); "event":
     # it wakes up and turns the panel blue; "stall": 5 ms pass; anything else is a call of the
@@ -338,12 +352,7 @@ class HeldWrites(unittest.TestCase):
     def test_writes_wait_for_a_tick_due_at_once_and_no_longer(self):
         for steps, colour in self.CASES:
             with self.subTest(steps=steps):
-                shown, drawn = run_js("""
-                    const area = document.createElement('div');
-                    document.body.append(area);
-                    const desktop = new Desktop(area);
-                    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
-                    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
+                shown, drawn = run_js(self.DESKTOP + """
                     const panel = desktop.elements.get(2);
                     desktop.showWindow(1);
                     let written = false;
@@ -371,9 +380,7 @@ class HeldWrites(unittest.TestCase):
                       }
                     }
                     const seen = [panel.style.backgroundColor, written];
-                    desktop.wakeUp = null;
-                    desktop.clear();
-                    area.remove();
+                    endDesktop();
                     return seen;""", steps)
                 expected = {"red": "rgb(255, 0, 0)", "blue": "rgb(0, 0, 255)", "": ""}[colour]
                 self.assertEqual(shown, expected)
@@ -405,12 +412,7 @@ class HeldWrites(unittest.TestCase):
     def test_the_last_write_of_each_kind_shows(self):
         for before, events, expected in self.LAST_WRITES:
             with self.subTest(before=before, events=events):
-                shown = run_js("""
-                    const area = document.createElement('div');
-                    document.body.append(area);
-                    const desktop = new Desktop(area);
-                    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
-                    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
+                shown = run_js(self.DESKTOP + """
                     desktop.showWindow(1);
                     const [before, events] = arguments;
                     for (const [method, ...args] of before) {
@@ -428,9 +430,7 @@ class HeldWrites(unittest.TestCase):
                     const s = desktop.elements.get(2).style;
                     const shown = [s.left, s.top, s.width, s.height, s.visibility,
                                    s.backgroundColor];
-                    desktop.wakeUp = null;
-                    desktop.clear();
-                    area.remove();
+                    endDesktop();
                     return shown;""", before, events)
                 self.assertEqual(shown, expected)
 
@@ -445,13 +445,8 @@ class HeldWrites(unittest.TestCase):
     def test_a_wake_up_is_counted_from_when_it_was_asked_not_after_the_writes(self):
         for sleep_ms, writes_ms, latest in self.WAKE_AFTER_SLOW_WRITES:
             with self.subTest(sleep_ms=sleep_ms, writes_ms=writes_ms):
-                woken = run_async_js("""
+                woken = run_async_js(self.DESKTOP + """
                     const [sleepMs, writesMs] = arguments;
-                    const area = document.createElement('div');
-                    document.body.append(area);
-                    const desktop = new Desktop(area);
-                    desktop.makeWindow(1, 'Test', 'test', 100, 100, 0, 0);
-                    desktop.makeControl(2, 'Test.Panel1', 1, Desktop.PANEL, false);
                     desktop.showWindow(1);
                     desktop.wakeUp = () => {};
                     desktop.wake();
@@ -462,9 +457,7 @@ class HeldWrites(unittest.TestCase):
                     const asked = performance.now();
                     desktop.sleep(sleepMs, () => {
                       const woken = performance.now() - asked;
-                      desktop.wakeUp = null;
-                      desktop.clear();
-                      area.remove();
+                      endDesktop();
                       done(woken);
                     });""", sleep_ms, writes_ms)
                 self.assertGreaterEqual(woken, sleep_ms)

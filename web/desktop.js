@@ -844,6 +844,9 @@ class Desktop {
 class PanelPicture {
   // The picture of a container, and of each child drawn into it, by element.
   static pictures = new WeakMap();
+  // The panels' bevel, as page.css draws it (the game's look: protocol_test checks both).
+  static BEVEL_LIGHT = '#ffffff';
+  static BEVEL_SHADOW = '#a0a0a0';
 
   static joined(parent, child) {
     const ofParent = PanelPicture.pictures.get(parent);
@@ -1012,10 +1015,10 @@ class PanelPicture {
     }
     // The bevel of page.css: light along the top and left, the shadow over it along the
     // right and the bottom.
-    c.fillStyle = '#ffffff';
+    c.fillStyle = PanelPicture.BEVEL_LIGHT;
     c.fillRect(left, top, w, 1);
     c.fillRect(left, top, 1, h);
-    c.fillStyle = '#a0a0a0';
+    c.fillStyle = PanelPicture.BEVEL_SHADOW;
     c.fillRect(left + w - 1, top, 1, h);
     c.fillRect(left, top + h - 1, w, 1);
     if (panel.text === '') {

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """The page's protocol written on both sides agrees: every constant and key code of
 web/desktop.js is the C++ side's (vcl/web/page.h, vcl/keyboard.h, printed by
-veltora-page-protocol), the colours web/page.css writes itself are the game's look
-(vcl/show/look.h), and every call of page.h has its function in vcl/page_library.js,
-with as many arguments, which calls a method of desktop.js's Desktop with as many; and the
-focus ring page.css draws is vcl/show/focus_ring.h's."""
+veltora-page-protocol), the colours web/page.css and desktop.js's panel pictures write
+themselves are the game's look (vcl/show/look.h), and every call of page.h has its function
+in vcl/page_library.js, with as many arguments, which calls a method of desktop.js's Desktop
+with as many; and the focus ring page.css draws is vcl/show/focus_ring.h's."""
 import argparse
 import re
 import subprocess
@@ -85,6 +85,11 @@ class Protocol(unittest.TestCase):
                           rule('.panel'))
         self.assertIsNotNone(bevel, "the panels' bevel in page.css")
         self.assertEqual(bevel.groups(), (colours['bevelshadow'], colours['bevellight']))
+        # The same bevel where a panel's picture draws its children (desktop.js).
+        for name in ('light', 'shadow'):
+            drawn = re.search(r"static\s+BEVEL_" + name.upper() + r"\s*=\s*'#(\w+)'", self.desktop)
+            self.assertIsNotNone(drawn, 'desktop.js has no PanelPicture.BEVEL_' + name.upper())
+            self.assertEqual(drawn.group(1).lower(), colours['bevel' + name])
         self.assertIn('background: #' + colours['buttonface'], rule('.window'))
         self.assertIn('background: #' + colours['highlight'], rule('.window.front > .title-bar'))
         # The focus ring as every backend draws it: an outline of its width, colour and line,

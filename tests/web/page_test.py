@@ -475,12 +475,18 @@ class HeldWrites(unittest.TestCase):
             click("frmMain.Button2")
         wait_until(lambda: run_js("return veltora.tickIntervals.filter(i => i === 50).length;")
                    >= 120, what="120 ticks at the 50 ms pace")
-        lateness, frames = run_js("return [veltora.tickLateness, veltora.frameLateness];")
+        lateness, frames, written = run_js(
+            "return [veltora.tickLateness, veltora.frameLateness, veltora.writtenLateness];")
         settled = len(lateness) - 10  # the last ones' frames may be still to come
-        missing = [i for i in range(settled) if i >= len(frames) or frames[i] is None]
+        missing = [i for i in range(settled) if i >= len(frames) or frames[i] is None
+                   or i >= len(written) or written[i] is None]
         self.assertEqual(missing, [])
         early = [i for i in range(settled) if frames[i] < lateness[i]]
         self.assertEqual(early, [])
+        # The hook's writes come after the tick's handler and before the frame they go in.
+        out_of_order = [i for i in range(settled)
+                        if not lateness[i] <= written[i] <= frames[i]]
+        self.assertEqual(out_of_order, [])
 
 
 class Stacking(unittest.TestCase):

@@ -463,6 +463,24 @@ class HeldWrites(unittest.TestCase):
                 self.assertGreaterEqual(woken, sleep_ms)
                 self.assertLess(woken, latest)
 
+    def test_a_wake_up_by_input_leaves_no_timeout_behind(self):
+        # Input ends a sleep before its timeout: that timeout, left set, would end the next
+        # sleep as early.
+        woken = run_async_js(self.DESKTOP + """
+            desktop.showWindow(1);
+            desktop.wakeUp = () => {};
+            desktop.wake();
+            desktop.sleep(30, () => {});
+            desktop.input(Desktop.CLICK, 2);
+            desktop.nextInput();
+            const asked = performance.now();
+            desktop.sleep(200, () => {
+              const woken = performance.now() - asked;
+              endDesktop();
+              done(woken);
+            });""")
+        self.assertGreaterEqual(woken, 200)
+
     def test_every_tick_of_the_race_is_followed_by_a_frame(self):
         # The measuring tool's page, whose hook asks for a frame once a tick's writes are on
         # the page: a write left held would leave its tick without one.

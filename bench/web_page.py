@@ -5,9 +5,9 @@
 - the time from navigation to the title window's first frame (the cache off for every load),
   against an anchor page that shows one black box of the title's size the same way;
 - the lateness of the 50 ms ticks, to their handler, to their writes on the page (centre-star
-  runs) and to the next animation frame, in two
-  runs at the 50 ms pace (the page opened with ?distance=1000): one in the centre-star mode,
-  which nothing ends, and one steered past the "×"s by a script; against an anchor page that
+  runs) and to the next animation frame, in two runs at the 50 ms pace (the page opened with
+  ?distance=1000): one in the centre-star mode, which nothing ends, and one steered past the
+  "×"s by a script; against an anchor page that
   recolours 40 elements from a 50 ms setTimeout chain counting its successor as the timer
   queue does;
 - the CPU of all the browser's processes over the centre-star run and over the anchor, with

@@ -734,12 +734,12 @@ class Desktop {
     if (this.inputs.length > 0) {
       this.wake();
     } else if (ms >= 0 && left >= Desktop.SHORTEST_NESTED_TIMEOUT_MS) {
-      this.wakeTimer = setTimeout(() => this.wakeOnTime(), Math.ceil(left));
+      this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(left));
     } else if (ms >= 0) {
       this.onTurn = () => {
         const rest = due - performance.now();
         if (rest > 0) {
-          this.wakeTimer = setTimeout(() => this.wakeOnTime(), Math.ceil(rest));
+          this.wakeTimer = setTimeout(() => this.wake(), Math.ceil(rest));
         } else {
           this.wake();
         }
@@ -756,22 +756,13 @@ class Desktop {
     }
   }
 
-  // The wake-up's own timeout: it has fired, so there is nothing to clear (a clearTimeout
-  // of it was 10-12 us of each 50 ms tick's 550 us of script, cold as the tick finds it).
-  wakeOnTime() {
-    this.wakeTimer = null;
-    this.wake();
-  }
-
   wake() {
     const wakeUp = this.wakeUp;
     if (wakeUp) {
       this.holding = true;
       this.wakeUp = null;
-      if (this.wakeTimer !== null) {
-        clearTimeout(this.wakeTimer);
-        this.wakeTimer = null;
-      }
+      clearTimeout(this.wakeTimer);
+      this.wakeTimer = null;
       this.onTurn = null;
       wakeUp();
     }

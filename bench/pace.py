@@ -286,12 +286,19 @@ def kernel_figures(waits, tick_list, since_ns, interval=PACE_MS):
 
 
 # What perf records of the scheduler, and how one line of its script reads.
-SCHED_EVENTS = ("sched:sched_switch", "sched:sched_wakeup", "timer:hrtimer_expire_entry")
+SCHED_EVENTS = ("sched:sched_switch", "sched:sched_wakeup", "timer:hrtimer_start",
+                "timer:hrtimer_expire_entry")
 TRACE_LINE = re.compile(r"\s*\[(\d+)\]\s+(\d+)\.(\d+):\s+(\S+):\s*(.*)")
 TIMER_WAKERS = ("function=hrtimer_wakeup", "function=timerfd_tmrproc")
 # A wake-up follows the expiry of the timer that caused it by at most this long (the expiry may
 # be on another CPU than the wake-up, which is logged on the woken thread's).
 TIMER_WAKE_NS = 100_000
+# The scheduler's periodic tick, which runs on a CPU while a thread runs there. One that comes
+# later than this after its period's boundary tells that the CPU ran nothing for that long: a
+# virtual machine's host had taken it away (on cores 5-8 here, nine ticks in ten come within
+# 0.1 ms of the boundary).
+SCHEDULER_TICKS = ("function=tick_nohz_handler", "function=tick_sched_timer")
+TICK_LAG_NS = 300_000
 
 
 class SchedTrace:
@@ -321,10 +328,11 @@ class SchedTrace:
 
 
 class ThreadTrace:
-    """One thread's time off a CPU, in gaps (from, to, machine's): asleep until one of its own
-    timers woke it (the machine's from the instant the timer was due, where the caller says
-    when that was), asleep until something else did (the program's: its other threads, the X
-    server), or ready and waiting for a CPU (the machine's)."""
+    """One thread's time away from its work, in gaps (from, to, machine's): asleep until one of
+    its own timers woke it (the machine's from the instant the timer was due, where the caller
+    says when that was), asleep until something else did (the program's: its other threads,
+    the X server), ready and waiting for a CPU (the machine's), or on a CPU that its host had
+    taken away (the machine's, as far as the scheduler's late tick there shows it)."""
 
     def __init__(self):
         self.gaps = []  # (from ns, to ns, True when the machine's)
@@ -340,20 +348,28 @@ def parse_sched(lines, tids):
     """ThreadTraces of `tids` from perf script lines (-F cpu,time,event,trace --ns).
 
     A thread's own timers (its timerfd, its sleeps) are told by their kernel addresses: those
-    whose expiries are mostly followed within TIMER_WAKE_NS by that thread's wake-up."""
+    whose expiries are mostly followed within TIMER_WAKE_NS by that thread's wake-up. A sleep
+    that one of them ended is the program's up to the instant the program armed that timer for
+    (a Qt timer's, rounded to the millisecond), the machine's after it; when the arming is not
+    in the trace, the machine's after the tick's due instant."""
     tids = set(tids)
-    events = []  # (ns, event, text)
+    events = []  # (ns, event, text, cpu)
     for line in lines:
         match = TRACE_LINE.match(line)
         if match:
-            _, seconds, fraction, event, rest = match.groups()
+            cpu, seconds, fraction, event, rest = match.groups()
             events.append((int(seconds) * 1_000_000_000 + int(fraction.ljust(9, "0")[:9]),
-                           event, rest))
+                           event, rest, int(cpu)))
     events.sort(key=lambda e: e[0])
+    stalls = cpu_stalls(events)
     expiries = []  # (ns, timer address) of sleepers' timers
     wakes = []  # (ns, tid, addresses of the timers that expired just before)
-    for ns, event, rest in events:
-        if event == "timer:hrtimer_expire_entry" and any(w in rest for w in TIMER_WAKERS):
+    armed = {}  # timer address: [(ns of the arming, the instant armed for)]
+    for ns, event, rest, _ in events:
+        if event == "timer:hrtimer_start" and any(w in rest for w in TIMER_WAKERS):
+            armed.setdefault(rest.split()[0], []).append(
+                (ns, int(re.search(r"softexpires=(\d+)", rest)[1])))
+        elif event == "timer:hrtimer_expire_entry" and any(w in rest for w in TIMER_WAKERS):
             expiries.append((ns, rest.split()[0]))
         elif event == "sched:sched_wakeup":
             tid = int(re.search(r" pid=(\d+)", rest)[1])
@@ -367,23 +383,32 @@ def parse_sched(lines, tids):
     for _, tid, addresses in wakes:
         for address in addresses:
             followed[tid, address] = followed.get((tid, address), 0) + 1
-    timers_of = {}  # tid: [ns of each expiry of one of its own timers]
+    timers_of = {}  # tid: [(ns, address) of each expiry of one of its own timers]
     for (tid, address), count in followed.items():
         if count >= 5 and 2 * count >= fired[address]:
-            timers_of.setdefault(tid, []).extend(ns for ns, a in expiries if a == address)
+            timers_of.setdefault(tid, []).extend(e for e in expiries if e[1] == address)
     for times in timers_of.values():
         times.sort()
 
-    def timer_expired(tid, since, until):
+    def sleep_gaps(tid, since, until):
         # One of the thread's timers expired while it slept: the wake-up that followed is
         # that timer's, however long the wake-up took to reach the thread's CPU.
         times = timers_of.get(tid, [])
-        at = bisect.bisect_right(times, since)
-        return at < len(times) and times[at] <= until
+        at = bisect.bisect_right(times, (since, "~"))
+        if at == len(times) or times[at][0] > until:
+            return [(since, until, False)]
+        expired, address = times[at]
+        arms = armed.get(address, [])
+        last = bisect.bisect_right(arms, (expired, float("inf"))) - 1
+        if last < 0:
+            return [(since, until, True)]
+        turn = min(max(since, arms[last][1]), until)
+        return [(since, turn, False), (turn, until, True)]
     traces = {tid: ThreadTrace() for tid in tids}
     out = {}  # tid: (ns it left the CPU, still ready to run)
     woken = {}  # tid: ns of its last wake-up
-    for ns, event, rest in events:
+    running = {}  # tid: (ns it came on a CPU, the CPU)
+    for ns, event, rest, cpu in events:
         if event == "sched:sched_wakeup":
             tid = int(re.search(r" pid=(\d+)", rest)[1])
             if tid in tids:
@@ -394,6 +419,13 @@ def parse_sched(lines, tids):
             if prev in tids:
                 out[prev] = (ns, fields["prev_state"].startswith("R"))
                 woken.pop(prev, None)
+                if prev in running:
+                    since, on = running.pop(prev)
+                    traces[prev].gaps += [(max(since, stall_from), min(ns, stall_to), True)
+                                          for stall_from, stall_to in stalls.get(on, [])
+                                          if stall_to > since and stall_from < ns]
+            if following in tids:
+                running[following] = (ns, cpu)
             if following in tids and following in out:
                 since, ready = out.pop(following)
                 gaps = traces[following].gaps
@@ -401,12 +433,38 @@ def parse_sched(lines, tids):
                     gaps.append((since, ns, True))
                 elif following in woken:
                     at = woken.pop(following)
-                    gaps.append((since, at, timer_expired(following, since, at)))
+                    gaps += sleep_gaps(following, since, at)
                     gaps.append((at, ns, True))
     for trace in traces.values():
         if events:
             trace.first, trace.last = events[0][0], events[-1][0]
     return traces
+
+
+def cpu_stalls(events):
+    """{cpu: [(from, to)]}: where a CPU's scheduler tick came late, from its period's boundary
+    to the tick. The period and the boundaries' phase are the ticks' own, read from the trace."""
+    ticks = [(ns, cpu) for ns, event, rest, cpu in events
+             if event == "timer:hrtimer_expire_entry" and any(t in rest for t in SCHEDULER_TICKS)]
+    last, periods = {}, {}
+    for ns, cpu in ticks:
+        if cpu in last and ns - last[cpu] < 50_000_000:
+            step = round((ns - last[cpu]) / 100_000)  # in 0.1 ms
+            periods[step] = periods.get(step, 0) + 1
+        last[cpu] = ns
+    if not periods:
+        return {}
+    period = max(periods, key=periods.get) * 100_000
+    phases = {}
+    for ns, _ in ticks:
+        phases[ns % period // 50_000] = phases.get(ns % period // 50_000, 0) + 1
+    phase = max(phases, key=phases.get) * 50_000
+    stalls = {}
+    for ns, cpu in ticks:
+        lag = (ns - phase) % period
+        if lag > TICK_LAG_NS:
+            stalls.setdefault(cpu, []).append((ns - lag, ns))
+    return stalls
 
 
 def own_lateness(trace, tick_list, since_ns, interval=PACE_MS):

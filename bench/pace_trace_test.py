@@ -42,6 +42,11 @@ def expiry(ns, timer=TIMER, cpu=1):
     return line(ns, cpu, "timer:hrtimer_expire_entry", f"{timer} now={ns}")
 
 
+def arm(ns, armed_for, timer=TIMER, cpu=1):
+    return line(ns, cpu, "timer:hrtimer_start", f"{timer} expires={armed_for} "
+                f"softexpires={armed_for} mode=ABS was_armed=0")
+
+
 def on_time(due):
     """An instant whose timer wakes the thread at once: the tick starts 50 us late."""
     return [expiry(due), wake(due + 10_000), run(due + 20_000), sleep(due + 2 * MS)]
@@ -88,6 +93,12 @@ class SplitTest(unittest.TestCase):
             ("running since before its due instant, taken off its CPU for 2 ms",
              [run(due - 3 * MS), preempted(due - MS), run(due + MS)], 1_040_000, 0.04),
             ("busy through its due instant: all its own", [run(due - 3 * MS)], 1_800_000, 1.8),
+            ("its timer armed for its due instant, expiring 2 ms late",
+             [arm(due - 40 * MS, due), expiry(due + 2 * MS), wake(due + 2_010_000),
+              run(due + 2_020_000)], 2_070_000, 0.05),
+            ("its timer armed for 0.8 ms after its due instant (a Qt timer's whole ms)",
+             [arm(due - 40 * MS, due + 800_000), expiry(due + 800_000), wake(due + 810_000),
+              run(due + 820_000)], 870_000, 0.85),
         ]
         for what, instant, start, own in cases:
             with self.subTest(what):
@@ -109,6 +120,28 @@ class SplitTest(unittest.TestCase):
         tick = ("frmMain.Tsukoa", 50, due, due + 1_150_000, due + 1_200_000, due + 2 * MS)
         (late, own), = pace.own_lateness(trace, [tick], 0)
         self.assertAlmostEqual(own, late - 0.01, places=6)  # only the wait for a CPU is not
+
+    def test_a_cpu_taken_away_while_the_thread_runs(self):
+        # The scheduler's tick comes every 4 ms on the thread's CPU, on its boundary, but once
+        # 1.5 ms late while the thread runs through its due instant: the host had the CPU.
+        due = LATE_DUE
+        boundary = due - 500_000
+
+        def scheduler_ticks(late):
+            return [expiry(at + (late if at == boundary else 0),
+                           timer="hrtimer=0xccc function=tick_nohz_handler")
+                    for at in range(boundary - 80 * MS, boundary + 20 * MS, 4 * MS)]
+
+        for late, own in ((1_500_000, 2.0 - 1.0), (100_000, 2.0)):
+            with self.subTest(tick_late_ns=late):
+                lines = [sleep(1 * MS), *scheduler_ticks(late), run(due - 3 * MS),
+                         sleep(due + 3 * MS),
+                         line(500 * MS, 2, "sched:sched_wakeup", "comm=other pid=5 prio=120")]
+                trace = pace.parse_sched(lines, [TID])[TID]
+                tick = ("frmMain.Tsukoa", 50, due, due + 2 * MS, due + 2_100_000, due + 3 * MS)
+                (late_ms, left), = pace.own_lateness(trace, [tick], 0)
+                self.assertAlmostEqual(late_ms, 2.0, places=6)
+                self.assertAlmostEqual(left, own, places=6)
 
 
 if __name__ == "__main__":

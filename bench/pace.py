@@ -305,7 +305,7 @@ class SchedTrace:
     """The scheduler's switches and wake-ups and the timers' expiries on this process's CPUs,
     recorded by perf while a run goes on (--trace), on the monotonic clock as the probes read
     it. Tells in each late tick the machine's part (a timer's wake-up that came late, a wait
-    for a CPU) from the program's own."""
+    for a CPU, a CPU its host took away) from the program's own."""
 
     def __init__(self, path):
         self.path = path
@@ -329,10 +329,10 @@ class SchedTrace:
 
 class ThreadTrace:
     """One thread's time away from its work, in gaps (from, to, machine's): asleep until one of
-    its own timers woke it (the machine's from the instant the timer was due, where the caller
-    says when that was), asleep until something else did (the program's: its other threads,
-    the X server), ready and waiting for a CPU (the machine's), or on a CPU that its host had
-    taken away (the machine's, as far as the scheduler's late tick there shows it)."""
+    its own timers woke it (the machine's from the instant the timer was armed for), asleep
+    until something else did (the program's: its other threads, the X server), ready and
+    waiting for a CPU (the machine's), or on a CPU that its host had taken away (the
+    machine's, as far as the scheduler's late tick there shows it)."""
 
     def __init__(self):
         self.gaps = []  # (from ns, to ns, True when the machine's)
@@ -404,6 +404,7 @@ def parse_sched(lines, tids):
             return [(since, until, True)]
         turn = min(max(since, arms[last][1]), until)
         return [(since, turn, False), (turn, until, True)]
+
     traces = {tid: ThreadTrace() for tid in tids}
     out = {}  # tid: (ns it left the CPU, still ready to run)
     woken = {}  # tid: ns of its last wake-up

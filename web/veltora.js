@@ -111,23 +111,25 @@
     const due = performance.now() - lateness;
     veltora.tickDue.push(due);
     // The next frame after the tick's writes reach the page (the desktop may hold them for
-    // the next tick's, see Desktop.sleep).
-    if (beforeFrame.length === 0) {
+    // the next tick's, see Desktop.sleep). The ticks waiting for the same writes are taken
+    // together; a tick that comes after those writes waits for its own.
+    beforeFrame.push([veltora.tickLateness.length - 1, due]);
+    if (beforeFrame.length === 1) {
       desktop.whenWritten(() => {
         const written = performance.now();
-        for (const [index, dueAt] of beforeFrame) {
+        const ticks = beforeFrame;
+        beforeFrame = [];
+        for (const [index, dueAt] of ticks) {
           veltora.writtenLateness[index] = written - dueAt;
         }
         requestAnimationFrame(() => {
           const now = performance.now();
-          for (const [index, dueAt] of beforeFrame) {
+          for (const [index, dueAt] of ticks) {
             veltora.frameLateness[index] = now - dueAt;
           }
-          beforeFrame = [];
         });
       });
     }
-    beforeFrame.push([veltora.tickLateness.length - 1, due]);
   };
   desktop.onFirstFrame = (ms) => {
     if (veltora.firstFrameMs === null) {

@@ -9,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QStyle>
-#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -316,41 +315,6 @@ void QtBackend::Wake() {
     Application->Timers().FireDue(RealClock().Now());
   }
   TimersChanged();
-  if (boxWarmUp_ == BoxWarmUp::Waiting) {
-    WarmBoxAfterTick();
-  }
-}
-
-bool TickDueWithin(const TimerQueue& timers, Millis now, Millis length) {
-  const std::optional<Millis> due = timers.NextDue();
-  return due && *due < now + length;
-}
-
-void QtBackend::WarmBoxAfterTick() {
-  const TForm* mainForm = Application != nullptr ? Application->MainForm() : nullptr;
-  const QWidget* mainWindow = mainForm != nullptr ? WidgetOf(*mainForm) : nullptr;
-  if (mainWindow == nullptr || mainWindow->windowHandle() == nullptr ||
-      !mainWindow->windowHandle()->isExposed()) {
-    return;  // start-up does not wait for it
-  }
-  // The program's first message box costs the GUI thread a one-off lookup of the standard
-  // icon and the making ready of the box's classes, while a tick may be due (the end-of-run
-  // box, the title's timer going on behind it): paid here instead, once, queued behind this
-  // tick's repaint, by a box made and dropped unseen. Only with no tick due meanwhile; else
-  // after a later tick.
-  boxWarmUp_ = BoxWarmUp::Queued;
-  QMetaObject::invokeMethod(
-      app_.get(),
-      [this] {
-        if (Application == nullptr ||
-            TickDueWithin(Application->Timers(), RealClock().Now(), kIdleWorkMillis)) {
-          boxWarmUp_ = BoxWarmUp::Waiting;
-          return;
-        }
-        const QMessageBox box(QMessageBox::Information, QString(), QString());
-        boxWarmUp_ = BoxWarmUp::Done;
-      },
-      Qt::QueuedConnection);
 }
 
 void QtBackend::ClockStarted() {

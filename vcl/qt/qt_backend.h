@@ -16,7 +16,6 @@
 #include "vcl/controls.h"
 #include "vcl/qt/widgets.h"
 #include "vcl/show/live_backend.h"
-#include "vcl/timer_queue.h"
 
 class QApplication;
 class QWidget;
@@ -49,15 +48,11 @@ class QtBackend : public show::LiveBackend {
   // Where the drawn controls of its windows wait while the ticks of an instant run.
   RepaintQueue& Repaints() { return repaints_; }
 
-  // The program's first message box has had its one-off cost paid ahead (see Wake).
-  bool BoxWarmedUp() const { return boxWarmUp_ == BoxWarmUp::Done; }
-
   // 1 once another program destroyed one of the windows (the program then ends), else 0.
   int ExitStatus() const { return windowLost_ ? 1 : 0; }
 
  private:
   void Wake();
-  void WarmBoxAfterTick();
   void MakeWindow(TForm& form, const TForm* owner) override;
   show::Window* WindowOf(const TForm& form) const override;
   // Application-modal.
@@ -69,17 +64,9 @@ class QtBackend : public show::LiveBackend {
   std::optional<Millis> armedFor_;
   std::vector<QPointer<FormWindow>> windows_;
   RepaintQueue repaints_;
-  enum class BoxWarmUp { Waiting, Queued, Done };
-  BoxWarmUp boxWarmUp_ = BoxWarmUp::Waiting;
   bool quitRequested_ = false;
   bool windowLost_ = false;
 };
-
-// What the GUI thread's one-off work at an idle moment may take at most: it is done only
-// with no tick falling due within that.
-constexpr Millis kIdleWorkMillis = 40;
-// Whether a tick of `timers` falls due before `now` + `length` (one overdue included).
-bool TickDueWithin(const TimerQueue& timers, Millis now, Millis length);
 
 // Makes the widgets of the form's controls now, if its window has not yet been shown.
 void MakeControls(const TForm& form);

@@ -10,7 +10,11 @@ the steered pace runs only now and then. Prints, per build, the lateness of that
 first frame, and with perf (root; the default, --no-perf leaves it out, and perf's own cost
 with it) the GUI thread's CPU sampled in that stretch (CLOCK_MONOTONIC, 20 kHz), its longest
 busy stretch (1 ms slots with samples in a row) and the part spent in the font libraries
-(fontconfig, FreeType). Builds run in turns, the same way; give the base with --against.
+(fontconfig, FreeType). The same figures come first for the process's first box's opening,
+from the handler's call that opens it to the box's first frame: its longest busy stretch is
+how late a tick due then would be (the title's, now and then, falls due in it: its lateness
+is listed). Builds run in turns, the same way; give the base with --against (a build whose
+probe logs the box's first frame, "box shown").
 
 The run ends at the first "×" that meets the star, which stays in its lane (about 5 s);
 --steer SCRIPT plays the clicks of a scenario script instead, as bench/pace.py steers.
@@ -159,45 +163,72 @@ def first_show(build, folder, clicks, lead_ms, use_perf):
             game.stop()
         x_server.close()
     lines = game.lines()
-    closed = next(int(l.split()[2]) for l in lines if l.startswith("box closed "))
-    frame = next(int(l.split()[2]) for l in lines if l.startswith("frame frmkiroku "))
+
+    def at(prefix):
+        found = [int(l.split()[2]) for l in lines if l.startswith(prefix)]
+        if not found:
+            raise RuntimeError(f"{build}: no '{prefix.strip()}' line in the log (an older probe?)")
+        return found[0]
+
+    closed, frame = at("box closed "), at("frame frmkiroku ")
+    opened, shown = at("box open "), at("box shown ")
     caught = [l.split() for l in lines if l.startswith(TITLE_TICK)
               and abs(int(l.split()[3]) - due) < 1_000_000]
     if not caught:
         raise RuntimeError(f"{build}: the title tick due at {due} is not in the log")
+    # A title tick that fell due while the box opened, as one does now and then.
+    in_opening = [((due_at - opened) / 1e6, (start - due_at) / 1e6)
+                  for due_at, start in ((int(l.split()[3]), int(l.split()[4])) for l in lines
+                                        if l.startswith(TITLE_TICK))
+                  if opened <= due_at <= shown]
     result = {"due": due, "sent": sent, "closed": closed, "frame": frame,
-              "start": int(caught[0][4])}
-    samples = []
+              "start": int(caught[0][4]), "opened": opened, "shown": shown,
+              "opening_ticks": in_opening}
+    samples = {"closing": [], "opening": []}
     if use_perf:
         script = subprocess.run(["perf", "script", "-i", f"{folder}/perf.data", "-F",
                                  "time,ip,dso"], capture_output=True, text=True).stdout
         for line in script.splitlines():
-            at, _, dso = line.strip().partition(":")
-            if at and sent / 1e9 <= float(at) <= frame / 1e9:
-                samples.append((float(at) - sent / 1e9, dso.strip()))
+            stamp, _, dso = line.strip().partition(":")
+            if not stamp:
+                continue
+            ns = float(stamp) * 1e9
+            for name, (begin, end) in (("closing", (sent, frame)), ("opening", (opened, shown))):
+                if begin <= ns <= end:
+                    samples[name].append(((ns - begin) / 1e9, dso.strip()))
     return result, samples
+
+
+def longest_busy(samples, span_ms):
+    """The longest run of 1 ms slots with samples in a row (ms)."""
+    slots = collections.Counter(int(at * 1000) for at, _ in samples)
+    longest = run = 0
+    for slot in range(int(span_ms) + 1):
+        run = run + 1 if slots.get(slot) else 0
+        longest = max(longest, run)
+    return longest
 
 
 def figures(result, samples, use_perf):
     span = (result["frame"] - result["sent"]) / 1e6
+    opening = (result["shown"] - result["opened"]) / 1e6
     found = {"span": span,
              # Caught: due once the key was on its way (else it fired inside the box's loop
              # before), and before the record window's first frame.
              "caught": result["sent"] <= result["due"] <= result["frame"],
              "late": (result["start"] - result["due"]) / 1e6,
              "offset": (result["due"] - result["sent"]) / 1e6,
-             "key": (result["closed"] - result["sent"]) / 1e6}
+             "key": (result["closed"] - result["sent"]) / 1e6,
+             "opening": opening, "opening_ticks": result["opening_ticks"]}
     if use_perf:
-        slots = collections.Counter(int(at * 1000) for at, _ in samples)
-        longest = run = 0
-        for slot in range(int(span) + 1):
-            run = run + 1 if slots.get(slot) else 0
-            longest = max(longest, run)
-        libraries = collections.Counter(
-            "fonts" if "fontconfig" in dso or "freetype" in dso else "other"
-            for _, dso in samples)
-        found.update({"cpu": len(samples) / HZ * 1000, "longest": longest,
-                      "fonts": libraries["fonts"] / HZ * 1000})
+        def in_fonts(pool):
+            return sum("fontconfig" in dso or "freetype" in dso for _, dso in pool) / HZ * 1000
+
+        closing, opened = samples["closing"], samples["opening"]
+        found.update({"cpu": len(closing) / HZ * 1000, "longest": longest_busy(closing, span),
+                      "fonts": in_fonts(closing), "opening_cpu": len(opened) / HZ * 1000,
+                      "opening_longest": longest_busy(opened, opening),
+                      "opening_fonts": in_fonts(opened)})
     return found
 
 
@@ -229,11 +260,30 @@ def main():
                 results[name].append(result)
                 perf_text = (f", {result['cpu']:.1f} ms CPU, longest busy {result['longest']} "
                              f"ms, fonts {result['fonts']:.1f} ms" if args.perf else "")
-                print(f"round {index + 1}, {name}: title tick due {result['offset']:+.2f} ms "
+                opening_perf = (f", {result['opening_cpu']:.1f} ms CPU, longest busy "
+                                f"{result['opening_longest']} ms, fonts "
+                                f"{result['opening_fonts']:.1f} ms" if args.perf else "")
+                opening_ticks = "".join(f", a title tick due {due:.1f} ms in, {late:.2f} ms late"
+                                        for due, late in result["opening_ticks"])
+                print(f"round {index + 1}, {name}: box opening {result['opening']:.1f} ms"
+                      f"{opening_perf}{opening_ticks}; "
+                      f"title tick due {result['offset']:+.2f} ms "
                       f"after the key ({'caught' if result['caught'] else 'missed'}), "
                       f"late {result['late']:.2f} ms; key → closed {result['key']:.2f} ms; "
                       f"stretch {result['span']:.1f} ms{perf_text}", file=sys.stderr)
-    print(f"the end-of-run box's closing and the record window's first show, the key → the "
+    print(f"the first end-of-run box's opening, its opening → its first frame: {args.rounds} "
+          f"rounds per build{', perf sampling' if args.perf else ''}")
+    keys = [("opening", "opening, median / max (ms)")]
+    if args.perf:
+        keys += [("opening_longest", "longest busy stretch, median / max (ms)"),
+                 ("opening_cpu", "GUI thread CPU, median / max (ms)"),
+                 ("opening_fonts", "fonts, median / max (ms)")]
+    table(results, keys, lambda runs: (
+        f"{sum(len(r['opening_ticks']) for r in runs)}: "
+        + (", ".join(f"{late:.2f}" for r in runs for _, late in r["opening_ticks"]) or "-")),
+        "title ticks due in it: late (ms)")
+    print()
+    print(f"its closing and the record window's first show, the key → the "
           f"window's first frame, a title tick due "
           f"{args.lead:g} ms after the key that closes the box: {args.rounds} rounds per build"
           f"{', perf sampling' if args.perf else ''}")
@@ -243,15 +293,21 @@ def main():
         keys += [("cpu", "GUI thread CPU, median / max (ms)"),
                  ("longest", "longest busy stretch, median / max (ms)"),
                  ("fonts", "fonts, median / max (ms)")]
-    print(f"| build | ticks caught | {' | '.join(title for _, title in keys)} |")
+    table(results, keys, lambda runs: f"{sum(r['caught'] for r in runs)} of {len(runs)}",
+          "ticks caught")
+
+
+def table(results, keys, first_cell, first_title):
+    """One row per build: `first_cell(runs)`, then each key's median / max. The caught tick's
+    lateness pools only the rounds that caught it."""
+    print(f"| build | {first_title} | {' | '.join(title for _, title in keys)} |")
     print(f"|---|---|{'---|' * len(keys)}")
     for name, runs in results.items():
         caught = [r for r in runs if r["caught"]]
         cells = [f"{statistics.median(r[key] for r in pool):.2f} / "
                  f"{max(r[key] for r in pool):.2f}" if pool else "-"
                  for key, pool in ((key, caught if key == "late" else runs) for key, _ in keys)]
-        print(f"| {name} | {len(caught)} of {len(runs)} | {' | '.join(cells)} |")
-
+        print(f"| {name} | {first_cell(runs)} | {' | '.join(cells)} |")
 
 if __name__ == "__main__":
     main()

@@ -1,6 +1,8 @@
 #include "bench/pace_probe.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -138,6 +140,35 @@ std::string_view PaceProbe::NameOf(const QWidget& window) const {
 void PaceProbe::MessageBox(const char* what) {
   std::fprintf(out_, "box %s %lld\n", what, static_cast<long long>(MonotonicNanos()));
   std::fflush(out_);
+  if (std::string_view(what) == "open") {
+    QApplication::instance()->installEventFilter(&boxFrame_);
+  } else {
+    QApplication::instance()->removeEventFilter(&boxFrame_);
+  }
+}
+
+bool PaceProbe::BoxFrameWatch::eventFilter(QObject* watched, QEvent* event) {
+  auto* const handle = event->type() == QEvent::Expose ? qobject_cast<QWindow*>(watched) : nullptr;
+  if (handle == nullptr) {
+    return false;
+  }
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  const bool isBox = std::any_of(windows.begin(), windows.end(), [handle](const QWidget* window) {
+    return qobject_cast<const QMessageBox*>(window) != nullptr && window->windowHandle() == handle;
+  });
+  if (!isBox) {
+    return false;
+  }
+  // The first expose paints the box's whole first frame, within the event.
+  QApplication::instance()->removeEventFilter(this);
+  static_cast<QObject*>(handle)->event(event);
+  if (handle->isExposed()) {
+    std::fprintf(probe_.out_, "box shown %lld\n", static_cast<long long>(MonotonicNanos()));
+    std::fflush(probe_.out_);
+  } else {
+    QApplication::instance()->installEventFilter(this);
+  }
+  return true;
 }
 
 PaceProbe::OpenTick& PaceProbe::Open(std::uint64_t id) {

@@ -44,7 +44,8 @@ class PaceProbe : public QObject, public vcl::TickObserver {
   void WidgetChanged(QWidget& painter, bool shown, bool visibilityChanged);
 
   // A message box opens ("open") or is dismissed ("closed"): written out at once, for the
-  // tool that steers the game waits for it.
+  // tool that steers the game waits for it. After "open", the end of the box's first frame
+  // ("shown"): the stretch between is how long a tick due while the box opens can wait.
   void MessageBox(const char* what);
 
   void TickStarting(const vcl::TTimer& timer, vcl::Millis due) override;
@@ -54,6 +55,18 @@ class PaceProbe : public QObject, public vcl::TickObserver {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Watches every event of the application from a box's opening to its first frame.
+  class BoxFrameWatch : public QObject {
+   public:
+    explicit BoxFrameWatch(PaceProbe& probe) : probe_(probe) {}
+
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+   private:
+    PaceProbe& probe_;
+  };
+
   struct OpenTick {
     std::uint64_t id;
     const vcl::TTimer* timer;
@@ -80,6 +93,7 @@ class PaceProbe : public QObject, public vcl::TickObserver {
   std::int64_t lastFlush_ = 0;
   PaintCount paints_;
   std::vector<std::pair<const QWidget*, std::string>> names_;
+  BoxFrameWatch boxFrame_{*this};
 };
 
 // The Qt backend with the probe VELTORA_PACE_LOG asks for: every call passed on, the probe

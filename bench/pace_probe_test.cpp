@@ -1,12 +1,17 @@
 // The pace probe as bench/pace.py reads it: the game's title on Qt's offscreen platform, its
-// squares' timer left to tick for a while, then the log.
+// squares' timer left to tick for a while, a message box opened and dismissed, then the log.
 #include "bench/pace_probe.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -38,7 +43,7 @@ std::vector<std::vector<std::string>> LinesStarting(const std::string& log,
   return found;
 }
 
-TEST(PaceProbe, LogsTheTitlesTicksWithTheirRepaintsItsWindowFrameAndButtons) {
+TEST(PaceProbe, LogsTheTitlesTicksWithTheirRepaintsItsWindowFrameButtonsAndABoxsFrame) {
   char path[] = "/tmp/veltora-pace-probe-XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
@@ -66,6 +71,17 @@ TEST(PaceProbe, LogsTheTitlesTicksWithTheirRepaintsItsWindowFrameAndButtons) {
     while (running.elapsed() < 1300) {  // the squares' timer ticks every 500 ms
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
+    // Dismissed once its window is up: its first frame has been painted by then.
+    QTimer dismiss;
+    dismiss.setInterval(10);
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box != nullptr && box->windowHandle() != nullptr && box->windowHandle()->isExposed()) {
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    dismiss.start();
+    vcl::ShowMessage("box");
   }
   unsetenv("VELTORA_PACE_LOG");
   std::ifstream in(path);
@@ -112,6 +128,15 @@ TEST(PaceProbe, LogsTheTitlesTicksWithTheirRepaintsItsWindowFrameAndButtons) {
     painted |= paint[1] == "Form1" && std::stoll(paint[2]) > 0;
   }
   EXPECT_TRUE(painted) << log;
+
+  // The box: its first frame once, between its opening and its dismissal.
+  const auto boxes = LinesStarting(log, "box");
+  ASSERT_EQ(boxes.size(), 3u) << log;
+  EXPECT_EQ(boxes[0][1], "open");
+  EXPECT_EQ(boxes[1][1], "shown");
+  EXPECT_EQ(boxes[2][1], "closed");
+  EXPECT_LE(std::stoll(boxes[0][2]), std::stoll(boxes[1][2]));
+  EXPECT_LE(std::stoll(boxes[1][2]), std::stoll(boxes[2][2]));
 }
 
 }  // namespace

@@ -875,7 +875,7 @@ class PanelPicture {
       child.toggleAttribute('data-drawn', true);
       PanelPicture.pictures.set(child, picture);
       picture.shown.set(child, PanelPicture.shownBefore(child));
-      picture.changed(child, {});
+      picture.redrawWhole();
     }
   }
 
@@ -911,6 +911,10 @@ class PanelPicture {
     this.shown.set(container, PanelPicture.shownBefore(container));
     this.closed = false;
     this.drawPending = false;
+    // What the next drawing covers: every place in `dirty` ({left, top, right, bottom}, in
+    // the container's pixels), or the whole picture.
+    this.dirty = [];
+    this.wholeDirty = true;
     PanelPicture.pictures.set(container, this);
     // Captions drawn before their font came are drawn again with it.
     const onFonts = () => {
@@ -920,7 +924,7 @@ class PanelPicture {
       }
       PanelPicture.captions.clear();
       PanelPicture.sprites.clear();
-      this.changed(this.container, {});
+      this.redrawWhole();
     };
     document.fonts.addEventListener('loadingdone', onFonts);
   }
@@ -931,18 +935,54 @@ class PanelPicture {
     if (panel === undefined) {
       return;  // a write held while the child went back to the browser
     }
+    if (Object.keys(shown).every((key) => panel[key] === shown[key])) {
+      return;
+    }
+    const before = PanelPicture.placeDrawn(panel);
     Object.assign(panel, shown);
-    if (element !== this.container &&
-        (panel.text.includes('\n') || (panel.decorated && panel.text !== ''))) {
+    if (element === this.container) {
+      this.redrawWhole();
+      return;
+    }
+    if (panel.text.includes('\n') || (panel.decorated && panel.text !== '')) {
       // A caption that a picture does not draw as the browser does.
       this.release(element);
       return;
     }
+    // A child draws within its own place only: where it was and where it is now are drawn
+    // again, with whatever else covers them.
+    const after = PanelPicture.placeDrawn(panel);
+    if (before !== null) {
+      this.dirty.push(before);
+    }
+    if (after !== null) {
+      this.dirty.push(after);
+    }
+    if (before !== null || after !== null) {
+      this.drawSoon();
+    }
+  }
+
+  redrawWhole() {
+    this.wholeDirty = true;
+    this.drawSoon();
+  }
+
+  drawSoon() {
     if (!this.drawPending) {
       this.drawPending = true;
       // Once for all the writes of the task under way, before the browser paints.
       queueMicrotask(() => this.draw());
     }
+  }
+
+  // The place the child's drawing takes in the picture, or null when it draws nothing.
+  static placeDrawn(panel) {
+    if (!panel.visible || panel.width <= 0 || panel.height <= 0) {
+      return null;
+    }
+    return {left: panel.left, top: panel.top, right: panel.left + panel.width,
+            bottom: panel.top + panel.height};
   }
 
   static shownBefore(element) {
@@ -969,7 +1009,7 @@ class PanelPicture {
       this.shown.delete(released);
     }
     this.closed = true;
-    this.changed(this.container, {});
+    this.redrawWhole();
   }
 
   draw() {
@@ -981,13 +1021,42 @@ class PanelPicture {
     if (canvas.width !== pixelsWide || canvas.height !== pixelsHigh) {
       canvas.width = pixelsWide;
       canvas.height = pixelsHigh;
+      this.wholeDirty = true;
     }
+    const places = this.wholeDirty ? [{left: 0, top: 0, right: width, bottom: height}]
+                                   : PanelPicture.merged(this.dirty);
+    this.wholeDirty = false;
+    this.dirty = [];
     const c = this.context;
-    c.setTransform(ratio, 0, 0, ratio, 0, 0);
-    c.clearRect(0, 0, width, height);
+    for (const place of places) {
+      // Cleared and drawn again within whole device pixels, where a clip cuts no pixel.
+      const left = Math.max(0, Math.floor(place.left * ratio));
+      const top = Math.max(0, Math.floor(place.top * ratio));
+      const right = Math.min(pixelsWide, Math.ceil(place.right * ratio));
+      const bottom = Math.min(pixelsHigh, Math.ceil(place.bottom * ratio));
+      if (right <= left || bottom <= top) {
+        continue;
+      }
+      c.save();
+      c.setTransform(1, 0, 0, 1, 0, 0);
+      c.beginPath();
+      c.rect(left, top, right - left, bottom - top);
+      c.clip();
+      c.clearRect(left, top, right - left, bottom - top);
+      c.setTransform(ratio, 0, 0, ratio, 0, 0);
+      this.drawChildren(c, ratio, {left: left / ratio, top: top / ratio, right: right / ratio,
+                                   bottom: bottom / ratio});
+      c.restore();
+    }
+  }
+
+  // The children that draw over `place`, in the order they were made.
+  drawChildren(c, ratio, place) {
     for (const child of this.children) {
       const panel = this.shown.get(child);
-      if (!panel.visible || panel.width <= 0 || panel.height <= 0) {
+      if (!panel.visible || panel.width <= 0 || panel.height <= 0 ||
+          panel.left >= place.right || panel.left + panel.width <= place.left ||
+          panel.top >= place.bottom || panel.top + panel.height <= place.top) {
         continue;
       }
       if (panel.font === null || panel.colour === null) {
@@ -1004,6 +1073,34 @@ class PanelPicture {
         PanelPicture.drawPanel(c, panel, panel.left, panel.top);
       }
     }
+  }
+
+  // The places to draw again, those that overlap or touch joined where the place that holds
+  // both is no larger than the two (a column of stripes, a panel hidden where it was shown).
+  static merged(places) {
+    const kept = [];
+    for (let place of places) {
+      for (let i = 0; i < kept.length;) {
+        const other = kept[i];
+        const joined = {left: Math.min(place.left, other.left),
+                        top: Math.min(place.top, other.top),
+                        right: Math.max(place.right, other.right),
+                        bottom: Math.max(place.bottom, other.bottom)};
+        if (PanelPicture.area(joined) <= PanelPicture.area(place) + PanelPicture.area(other)) {
+          place = joined;
+          kept.splice(i, 1);
+          i = 0;
+        } else {
+          ++i;
+        }
+      }
+      kept.push(place);
+    }
+    return kept;
+  }
+
+  static area(place) {
+    return (place.right - place.left) * (place.bottom - place.top);
   }
 
   // The panel's face, bevel and caption, its top left corner at (left, top).

@@ -899,12 +899,8 @@ class PanelPicture {
 
   constructor(container) {
     this.container = container;
-    this.canvas = document.createElement('canvas');
-    this.canvas.className = 'panel-picture';
-    this.canvas.setAttribute('aria-hidden', 'true');
-    // Over the container's own caption, under the controls made after it.
-    container.firstChild.after(this.canvas);
-    this.context = this.canvas.getContext('2d');
+    this.canvas = null;
+    this.makeCanvas(false);
     this.children = [];
     // What the container and each drawn child show, as the desktop writes it.
     this.shown = new Map();
@@ -927,6 +923,31 @@ class PanelPicture {
       this.redrawWhole();
     };
     document.fonts.addEventListener('loadingdone', onFonts);
+  }
+
+  // The picture's canvas, opaque or not (a canvas is one or the other for good).
+  makeCanvas(opaque) {
+    const canvas = document.createElement('canvas');
+    canvas.className = 'panel-picture';
+    canvas.setAttribute('aria-hidden', 'true');
+    if (this.canvas) {
+      this.canvas.replaceWith(canvas);
+    } else {
+      // Over the container's own caption, under the controls made after it.
+      this.container.firstChild.after(canvas);
+    }
+    this.canvas = canvas;
+    this.context = canvas.getContext('2d', {alpha: !opaque});
+    this.opaque = opaque;
+    this.wholeDirty = true;
+  }
+
+  // Whether the picture draws its container's face too, opaque: the browser then draws
+  // nothing under it, and none of it is blended. It does while it draws some child over a
+  // coloured container without a caption (a caption under the picture would be hidden).
+  drawsContainer() {
+    const container = this.shown.get(this.container);
+    return this.children.length > 0 && Boolean(container.face) && container.text === '';
   }
 
   // What the element shows now: `shown` (as Desktop.write gives it) over what it showed.
@@ -987,9 +1008,12 @@ class PanelPicture {
 
   static shownBefore(element) {
     const s = element.style;
+    const face = s.backgroundColor;
     return {left: parseInt(s.left, 10) || 0, top: parseInt(s.top, 10) || 0,
             width: parseInt(s.width, 10) || 0, height: parseInt(s.height, 10) || 0,
-            visible: s.visibility !== 'hidden', face: null, text: element.firstChild.textContent,
+            visible: s.visibility !== 'hidden',
+            face: face === '' ? null : face === 'transparent' ? '' : face,
+            text: element.firstChild.textContent,
             font: null, colour: null, decorated: false, child: element};
   }
 
@@ -1014,7 +1038,11 @@ class PanelPicture {
 
   draw() {
     this.drawPending = false;
-    const {width, height} = this.shown.get(this.container);
+    if (this.drawsContainer() !== this.opaque) {
+      this.makeCanvas(!this.opaque);
+    }
+    const container = this.shown.get(this.container);
+    const {width, height} = container;
     const ratio = window.devicePixelRatio || 1;
     const canvas = this.canvas;
     const [pixelsWide, pixelsHigh] = [Math.round(width * ratio), Math.round(height * ratio)];
@@ -1042,8 +1070,13 @@ class PanelPicture {
       c.beginPath();
       c.rect(left, top, right - left, bottom - top);
       c.clip();
-      c.clearRect(left, top, right - left, bottom - top);
+      if (!this.opaque) {
+        c.clearRect(left, top, right - left, bottom - top);
+      }
       c.setTransform(ratio, 0, 0, ratio, 0, 0);
+      if (this.opaque) {
+        PanelPicture.drawPanel(c, container, 0, 0);
+      }
       this.drawChildren(c, ratio, {left: left / ratio, top: top / ratio, right: right / ratio,
                                    bottom: bottom / ratio});
       c.restore();

@@ -695,6 +695,15 @@ class PanelPictures(unittest.TestCase):
           ["O", "place", 150, 120, 100, 100], ["T", "visible", False], ["S1", "visible", True],
           ["", "frame"],
           ["T", "visible", True]]),
+        # A picture over a coloured container without a caption draws that container too; one
+        # that loses its colour or takes a caption leaves it to the browser, under the picture.
+        ("over a container that loses its colour",
+         None,
+         [["P", "colour", -1], ["", "frame"], ["X", "place", 60, 40, 100, 60]]),
+        ("over a container that takes a caption",
+         None,
+         [["P", "text", "道"], ["X", "visible", False], ["S2", "visible", False], ["", "frame"],
+          ["P", "colour", 0x00FF00], ["O", "visible", False]]),
     ]
 
     def setUp(self):

@@ -920,6 +920,9 @@ class PanelPicture {
       }
       PanelPicture.captions.clear();
       PanelPicture.sprites.clear();
+      for (const panel of this.shown.values()) {
+        panel.sprite = null;
+      }
       this.redrawWhole();
     };
     document.fonts.addEventListener('loadingdone', onFonts);
@@ -961,6 +964,9 @@ class PanelPicture {
     }
     const before = PanelPicture.placeDrawn(panel);
     Object.assign(panel, shown);
+    if (Object.keys(shown).some((key) => !PanelPicture.KEEPS_SPRITE.has(key))) {
+      panel.sprite = null;
+    }
     if (element === this.container) {
       this.redrawWhole();
       return;
@@ -1014,7 +1020,7 @@ class PanelPicture {
             visible: s.visibility !== 'hidden',
             face: face === '' ? null : face === 'transparent' ? '' : face,
             text: element.firstChild.textContent,
-            font: null, colour: null, decorated: false, child: element};
+            font: null, colour: null, decorated: false, child: element, sprite: null};
   }
 
   // The child, and every drawn child after it, go back to being drawn by the browser.
@@ -1166,11 +1172,18 @@ class PanelPicture {
     c.restore();
   }
 
-  // Opaque captioned panels drawn whole, by everything they show (a few looks in a game).
+  // Opaque captioned panels drawn whole, by everything they show (a few looks in a game);
+  // each panel keeps its own until it shows something else.
   static sprites = new Map();
   static SPRITES_KEPT = 64;
 
+  // What a panel's sprite does not show: a write of these keeps it.
+  static KEEPS_SPRITE = new Set(['left', 'top', 'visible']);
+
   static spriteOf(panel) {
+    if (panel.sprite !== null) {
+      return panel.sprite;
+    }
     const key = `${panel.width}x${panel.height}|${panel.face}|${panel.text}|${panel.font}|` +
                 panel.colour;
     let sprite = PanelPicture.sprites.get(key);
@@ -1184,6 +1197,7 @@ class PanelPicture {
       }
       PanelPicture.sprites.set(key, sprite);
     }
+    panel.sprite = sprite;
     return sprite;
   }
 

@@ -690,7 +690,8 @@ class PanelPictures(unittest.TestCase):
           ["", "frame"],
           ["X", "place", 50, 30, 100, 60], ["O", "visible", True], ["N", "colour", 0xFFFF00],
           ["", "frame"],
-          ["S1", "visible", False], ["S1", "place", 0, 100, 25, 40], ["H2", "place", 175, 140, 25, 30],
+          ["S1", "visible", False], ["S1", "place", 0, 100, 25, 40],
+          ["H2", "place", 175, 140, 25, 30],
           ["", "frame"],
           ["O", "place", 150, 120, 100, 100], ["T", "visible", False], ["S1", "visible", True],
           ["", "frame"],
@@ -702,7 +703,7 @@ class PanelPictures(unittest.TestCase):
          [["P", "colour", -1], ["", "frame"], ["X", "place", 60, 40, 100, 60]]),
         ("over a container that takes a caption",
          None,
-         [["P", "text", "道"], ["X", "visible", False], ["S2", "visible", False], ["", "frame"],
+         [["P", "text", "×"], ["X", "visible", False], ["S2", "visible", False], ["", "frame"],
           ["P", "colour", 0x00FF00], ["O", "visible", False]]),
     ]
 

@@ -21,10 +21,14 @@ The game records as shipped, each copy into a games folder of its own in the wor
 the recorder's cost, on against off.
 
     bench/pace.py --build build-release [--seconds 180] [--runs 3] [--startups 9]
-                  [--recorder on|off|both] [--against BASE_BUILD]
+                  [--recorder on|off|both] [--against BASE_BUILD] [--trace]
 
 --against runs a second build's game (the base) the same way beside this one's, in the same
 runs beside the same anchors, and prints a table for each and one of this build against it.
+
+--trace (root, perf) records the scheduler on the tool's CPUs during each run and splits every
+instant's lateness into the machine's part (a timer's wake-up that came late, a wait for a CPU)
+and the program's own.
 
 A build without bench/veltora-paced (one from before the probe left the game) is measured
 through its app/veltora, which then carries the probe itself.
@@ -281,6 +285,201 @@ def kernel_figures(waits, tick_list, since_ns, interval=PACE_MS):
     return {"lateTicks": late_ticks, "kernels": kernels, "ownMax": own_max}
 
 
+# What perf records of the scheduler, and how one line of its script reads.
+SCHED_EVENTS = ("sched:sched_switch", "sched:sched_wakeup", "timer:hrtimer_start",
+                "timer:hrtimer_expire_entry")
+TRACE_LINE = re.compile(r"\s*\[(\d+)\]\s+(\d+)\.(\d+):\s+(\S+):\s*(.*)")
+TIMER_WAKERS = ("function=hrtimer_wakeup", "function=timerfd_tmrproc")
+# A wake-up follows the expiry of the timer that caused it by at most this long (the expiry may
+# be on another CPU than the wake-up, which is logged on the woken thread's).
+TIMER_WAKE_NS = 100_000
+# The scheduler's periodic tick, which runs on a CPU while a thread runs there. One that comes
+# later than this after its period's boundary tells that the CPU ran nothing for that long: a
+# virtual machine's host had taken it away (on cores 5-8 here, nine ticks in ten come within
+# 0.1 ms of the boundary).
+SCHEDULER_TICKS = ("function=tick_nohz_handler", "function=tick_sched_timer")
+TICK_LAG_NS = 300_000
+
+
+class SchedTrace:
+    """The scheduler's switches and wake-ups and the timers' expiries on this process's CPUs,
+    recorded by perf while a run goes on (--trace), on the monotonic clock as the probes read
+    it. Tells in each late tick the machine's part (a timer's wake-up that came late, a wait
+    for a CPU, a CPU its host took away) from the program's own."""
+
+    def __init__(self, path):
+        self.path = path
+        cpus = ",".join(map(str, sorted(os.sched_getaffinity(0))))
+        events = [arg for event in SCHED_EVENTS for arg in ("-e", event)]
+        self.process = subprocess.Popen(
+            ["perf", "record", "-q", "-k", "CLOCK_MONOTONIC", "-C", cpus, *events, "-o", path],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGINT)
+            self.process.wait(60)
+
+    def threads(self, tids):
+        """{tid: ThreadTrace} of the threads `tids`, from the recording."""
+        script = subprocess.run(["perf", "script", "-i", self.path, "-F", "cpu,time,event,trace",
+                                 "--ns"], capture_output=True, text=True, check=True).stdout
+        return parse_sched(script.splitlines(), tids)
+
+
+class ThreadTrace:
+    """One thread's time away from its work, in gaps (from, to, machine's): asleep until one of
+    its own timers woke it (the machine's from the instant the timer was armed for), asleep
+    until something else did (the program's: its other threads, the X server), ready and
+    waiting for a CPU (the machine's), or on a CPU that its host had taken away (the
+    machine's, as far as the scheduler's late tick there shows it)."""
+
+    def __init__(self):
+        self.gaps = []  # (from ns, to ns, True when the machine's)
+        self.first = self.last = None
+
+    def machine_part(self, due, start):
+        """How much of a tick's lateness (due → start, ns) the machine's gaps cover."""
+        return sum(max(0, min(to, start) - max(since, due))
+                   for since, to, machine in self.gaps if machine and to > due and since < start)
+
+
+def parse_sched(lines, tids):
+    """ThreadTraces of `tids` from perf script lines (-F cpu,time,event,trace --ns).
+
+    A thread's own timers (its timerfd, its sleeps) are told by their kernel addresses: those
+    whose expiries are mostly followed within TIMER_WAKE_NS by that thread's wake-up. A sleep
+    that one of them ended is the program's up to the instant the program armed that timer for
+    (a Qt timer's, rounded to the millisecond), the machine's after it; when the arming is not
+    in the trace, the machine's after the tick's due instant."""
+    tids = set(tids)
+    events = []  # (ns, event, text, cpu)
+    for line in lines:
+        match = TRACE_LINE.match(line)
+        if match:
+            cpu, seconds, fraction, event, rest = match.groups()
+            events.append((int(seconds) * 1_000_000_000 + int(fraction.ljust(9, "0")[:9]),
+                           event, rest, int(cpu)))
+    events.sort(key=lambda e: e[0])
+    stalls = cpu_stalls(events)
+    expiries = []  # (ns, timer address) of sleepers' timers
+    wakes = []  # (ns, tid, addresses of the timers that expired just before)
+    armed = {}  # timer address: [(ns of the arming, the instant armed for)]
+    for ns, event, rest, _ in events:
+        if event == "timer:hrtimer_start" and any(w in rest for w in TIMER_WAKERS):
+            armed.setdefault(rest.split()[0], []).append(
+                (ns, int(re.search(r"softexpires=(\d+)", rest)[1])))
+        elif event == "timer:hrtimer_expire_entry" and any(w in rest for w in TIMER_WAKERS):
+            expiries.append((ns, rest.split()[0]))
+        elif event == "sched:sched_wakeup":
+            tid = int(re.search(r" pid=(\d+)", rest)[1])
+            if tid in tids:
+                lo = bisect.bisect_left(expiries, (ns - TIMER_WAKE_NS,))
+                wakes.append((ns, tid, {address for _, address in expiries[lo:]}))
+    fired = {}
+    for _, address in expiries:
+        fired[address] = fired.get(address, 0) + 1
+    followed = {}
+    for _, tid, addresses in wakes:
+        for address in addresses:
+            followed[tid, address] = followed.get((tid, address), 0) + 1
+    timers_of = {}  # tid: [(ns, address) of each expiry of one of its own timers]
+    for (tid, address), count in followed.items():
+        if count >= 5 and 2 * count >= fired[address]:
+            timers_of.setdefault(tid, []).extend(e for e in expiries if e[1] == address)
+    for times in timers_of.values():
+        times.sort()
+
+    def sleep_gaps(tid, since, until):
+        # One of the thread's timers expired while it slept: the wake-up that followed is
+        # that timer's, however long the wake-up took to reach the thread's CPU.
+        times = timers_of.get(tid, [])
+        at = bisect.bisect_right(times, (since, "~"))
+        if at == len(times) or times[at][0] > until:
+            return [(since, until, False)]
+        expired, address = times[at]
+        arms = armed.get(address, [])
+        last = bisect.bisect_right(arms, (expired, float("inf"))) - 1
+        if last < 0:
+            return [(since, until, True)]
+        turn = min(max(since, arms[last][1]), until)
+        return [(since, turn, False), (turn, until, True)]
+
+    traces = {tid: ThreadTrace() for tid in tids}
+    out = {}  # tid: (ns it left the CPU, still ready to run)
+    woken = {}  # tid: ns of its last wake-up
+    running = {}  # tid: (ns it came on a CPU, the CPU)
+    for ns, event, rest, cpu in events:
+        if event == "sched:sched_wakeup":
+            tid = int(re.search(r" pid=(\d+)", rest)[1])
+            if tid in tids:
+                woken[tid] = ns
+        elif event == "sched:sched_switch":
+            fields = dict(re.findall(r"(\w+)=(\S+)", rest))
+            prev, following = int(fields["prev_pid"]), int(fields["next_pid"])
+            if prev in tids:
+                out[prev] = (ns, fields["prev_state"].startswith("R"))
+                woken.pop(prev, None)
+                if prev in running:
+                    since, on = running.pop(prev)
+                    traces[prev].gaps += [(max(since, stall_from), min(ns, stall_to), True)
+                                          for stall_from, stall_to in stalls.get(on, [])
+                                          if stall_to > since and stall_from < ns]
+            if following in tids:
+                running[following] = (ns, cpu)
+            if following in tids and following in out:
+                since, ready = out.pop(following)
+                gaps = traces[following].gaps
+                if ready:
+                    gaps.append((since, ns, True))
+                elif following in woken:
+                    at = woken.pop(following)
+                    gaps += sleep_gaps(following, since, at)
+                    gaps.append((at, ns, True))
+    for trace in traces.values():
+        if events:
+            trace.first, trace.last = events[0][0], events[-1][0]
+    return traces
+
+
+def cpu_stalls(events):
+    """{cpu: [(from, to)]}: where a CPU's scheduler tick came late, from its period's boundary
+    to the tick. The period and the boundaries' phase are the ticks' own, read from the trace."""
+    ticks = [(ns, cpu) for ns, event, rest, cpu in events
+             if event == "timer:hrtimer_expire_entry" and any(t in rest for t in SCHEDULER_TICKS)]
+    last, periods = {}, {}
+    for ns, cpu in ticks:
+        if cpu in last and ns - last[cpu] < 50_000_000:
+            step = round((ns - last[cpu]) / 100_000)  # in 0.1 ms
+            periods[step] = periods.get(step, 0) + 1
+        last[cpu] = ns
+    if not periods:
+        return {}
+    period = max(periods, key=periods.get) * 100_000
+    phases = {}
+    for ns, _ in ticks:
+        phases[ns % period // 50_000] = phases.get(ns % period // 50_000, 0) + 1
+    phase = max(phases, key=phases.get) * 50_000
+    stalls = {}
+    for ns, cpu in ticks:
+        lag = (ns - phase) % period
+        if lag > TICK_LAG_NS:
+            stalls.setdefault(cpu, []).append((ns - lag, ns))
+    return stalls
+
+
+def own_lateness(trace, tick_list, since_ns, interval=PACE_MS):
+    """Each instant's lateness (its last tick's, ms) with the machine's part taken off, over
+    the instants the trace covers: [(lateness, own)]."""
+    instants = {}
+    for tick in tick_list:
+        if (interval is None or tick[1] == interval) and tick[3] >= since_ns:
+            instants[tick[2]] = max(instants.get(tick[2], 0), tick[3])
+    return [((start - due) / 1e6, (start - due - trace.machine_part(due, start)) / 1e6)
+            for due, start in sorted(instants.items())
+            if trace.first is not None and trace.first < due and start < trace.last]
+
+
 def buttons_of(probe):
     """Where each button is in its window: {"Form.Button": (x, y, width, height)}."""
     buttons = {}
@@ -432,12 +631,15 @@ def recordings(folder):
         if os.path.isdir(games) else []
 
 
-def pace_run(build, game_programs, seconds, workdir, index, clicks):
+def pace_run(build, game_programs, seconds, workdir, index, clicks, trace=False):
     """One run: for each variant of the game (`game_programs`: {name: argv}), a copy in the
     centre-star mode and a steered one, each on an X server of its own, all at the same time
-    beside the anchors. Returns ({name: (centre star figures, steered figures)}, anchor's)."""
+    beside the anchors. Returns ({name: (centre star figures, steered figures)}, anchor's).
+    With `trace`, perf records the scheduler meanwhile, and each figures' "parts" holds every
+    instant's (lateness, lateness less the machine's part) in ms."""
     anchor_x = XServer()
     x_servers, games, steereds, homes = [anchor_x], {}, {}, {}
+    sched = None
     try:
         for name, argv in game_programs.items():
             for kind, started in (("game", games), ("steered", steereds)):
@@ -479,6 +681,8 @@ def pace_run(build, game_programs, seconds, workdir, index, clicks):
         probes = [*games.values(), *steereds.values(), anchor]
         for probe in probes:
             probe.start_sampling()
+        if trace:
+            sched = SchedTrace(f"{workdir}/sched-{index}.data")
         while now_ns() - started < seconds * 1e9:
             for probe in probes:
                 if probe.process.poll() is not None:
@@ -490,8 +694,16 @@ def pace_run(build, game_programs, seconds, workdir, index, clicks):
         ended = now_ns()
         for thread in steering_threads.values():
             thread.join(5)
+        if sched is not None:
+            sched.stop()
         for probe in (*probes, wake):
             probe.stop()
+        threads = sched.threads(p.process.pid for p in (*probes, wake)) if sched else {}
+
+        def parts(probe, tick_list, since_ns, interval=PACE_MS):
+            return own_lateness(threads[probe.process.pid], tick_list, since_ns, interval) \
+                if threads else []
+
         board_lines = anchor.lines()
         board = None
         results = {}
@@ -519,6 +731,8 @@ def pace_run(build, game_programs, seconds, workdir, index, clicks):
                                         interval=None))
             steer["cpu"], steer["xcpu"] = steered.cpu_share(steered_since[name])
             steer["runs"] = steering_threads[name].runs
+            figures["parts"] = parts(game, game_ticks, since)
+            steer["parts"] = parts(steered, steered_ticks, steered_since[name], interval=None)
             for kind in ("game", "steered"):
                 kept = recordings(homes[kind, name])
                 recording = "--no-recorder" not in game_programs[name]
@@ -531,8 +745,12 @@ def pace_run(build, game_programs, seconds, workdir, index, clicks):
                 board["cpu"], board["xcpu"] = anchor.cpu_share(since)
                 board["paint"] = paints_since(board_lines, since, "anchor")
                 board["wake_late"] = pace_samples(ticks(wake.lines()), since)["late"]
+                board["parts"] = parts(anchor, ticks(board_lines), since)
+                board["wake_parts"] = parts(wake, ticks(wake.lines()), since)
         return results, board
     finally:
+        if sched is not None:
+            sched.stop()
         for probe in (*games.values(), *steereds.values()):
             probe.stop()
         for probe in ("anchor", "wake"):
@@ -594,7 +812,12 @@ def main():
                              "one's in the same runs, beside the same anchors: a table each "
                              "and one of this build against the base")
     parser.add_argument("--keep", help="keep the logs (and the recordings) in this folder")
+    parser.add_argument("--trace", action="store_true",
+                        help="record the scheduler with perf (root) and tell in each late tick "
+                             "the machine's part from the program's own")
     args = parser.parse_args()
+    if args.trace and (os.geteuid() != 0 or shutil.which("perf") is None):
+        sys.exit("--trace needs root and perf (linux-perf)")
     if args.against and args.recorder == "both":
         sys.exit("--against compares two builds with the recorder as --recorder says: "
                  "not with both")
@@ -623,7 +846,8 @@ def main():
     for index in range(args.runs):
         # Every other run starts the variants the other way round: neither is always first.
         order = dict(reversed(programs.items())) if index % 2 else programs
-        results, board = pace_run(build, order, args.seconds, workdir, index, clicks)
+        results, board = pace_run(build, order, args.seconds, workdir, index, clicks,
+                                  args.trace)
         board_runs.append(board)
         for name in names:
             game, steered = results[name]
@@ -714,6 +938,13 @@ def print_side_by_side(game_runs, steered_runs, names, title):
     rows = [(f"tick lateness {'max' if p == 'max' else f'p{p}'} (ms)",
              lambda runs, p=p: max(pooled(runs, "late"), default=float("nan")) if p == "max"
              else percentile(pooled(runs, "late"), p)) for p in (50, 99, "max")]
+    if all(run["parts"] for kind in (game_runs, steered_runs) for run in kind[first]):
+        rows += [(f"lateness less the machine's part (perf's trace), "
+                  f"{'max' if p == 'max' else f'p{p}'} (ms)",
+                  lambda runs, p=p: max((o for _, o in pooled(runs, "parts")),
+                                        default=float("nan")) if p == "max"
+                  else percentile([o for _, o in pooled(runs, "parts")], p))
+                 for p in (99, "max")]
     rows.append(("tick delivered → end of its repaint p99 (ms)",
                  lambda runs: percentile(pooled(runs, "repaint"), 99)))
     rows.append(("CPU, program + its X server, median of the runs (% of a core)", cpu))
@@ -764,6 +995,23 @@ def print_pace(game_runs, steered_runs, board_runs):
           f"≥ 90 % of it (sums over runs) | {total(game_runs, 'lateTicks')} / "
           f"{total(game_runs, 'kernels')} | {total(steered_runs, 'lateTicks')} / "
           f"{total(steered_runs, 'kernels')} | | | |")
+    parts = {name: pooled(runs, "parts") for name, runs in
+             (("game", game_runs), ("steered", steered_runs), ("board", board_runs),
+              ("wake", [{"parts": run["wake_parts"]} for run in board_runs]))}
+    if all(parts.values()):
+        def split(name):
+            return (f"{sum(late > 1 for late, _ in parts[name])} / "
+                    f"{sum(own > 1 for _, own in parts[name])}")
+
+        def own(name):
+            return spread([own for _, own in parts[name]], (99, "max"))
+
+        print(f"| perf's trace: instants over 1 ms late / of them over 1 ms still with the "
+              f"machine's part taken off (a timer's wake-up that came late, a wait for a CPU) | "
+              f"{split('game')} | {split('steered')} | {split('board')}; floor "
+              f"{split('wake')} | | |")
+        print(f"| lateness with the machine's part taken off, p99 / max (ms) | {own('game')} | "
+              f"{own('steered')} | {own('board')}; floor {own('wake')} | | |")
     print(f"| tick lateness max of the instants the kernel's wait does not account for (ms) | "
           f"{max(r['ownMax'] for r in game_runs):.3f} | "
           f"{max(r['ownMax'] for r in steered_runs):.3f} | | | |")

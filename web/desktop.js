@@ -875,7 +875,7 @@ class PanelPicture {
       child.toggleAttribute('data-drawn', true);
       PanelPicture.pictures.set(child, picture);
       picture.shown.set(child, PanelPicture.shownBefore(child));
-      picture.redrawWhole();
+      picture.changed(child, {});
     }
   }
 
@@ -899,18 +899,18 @@ class PanelPicture {
 
   constructor(container) {
     this.container = container;
-    this.canvas = null;
-    this.makeCanvas(false);
+    this.canvas = document.createElement('canvas');
+    this.canvas.className = 'panel-picture';
+    this.canvas.setAttribute('aria-hidden', 'true');
+    // Over the container's own caption, under the controls made after it.
+    container.firstChild.after(this.canvas);
+    this.context = this.canvas.getContext('2d');
     this.children = [];
     // What the container and each drawn child show, as the desktop writes it.
     this.shown = new Map();
     this.shown.set(container, PanelPicture.shownBefore(container));
     this.closed = false;
     this.drawPending = false;
-    // What the next drawing covers: every place in `dirty` ({left, top, right, bottom}, in
-    // the container's pixels), or the whole picture.
-    this.dirty = [];
-    this.wholeDirty = true;
     PanelPicture.pictures.set(container, this);
     // Captions drawn before their font came are drawn again with it.
     const onFonts = () => {
@@ -920,37 +920,9 @@ class PanelPicture {
       }
       PanelPicture.captions.clear();
       PanelPicture.sprites.clear();
-      for (const panel of this.shown.values()) {
-        panel.sprite = null;
-      }
-      this.redrawWhole();
+      this.changed(this.container, {});
     };
     document.fonts.addEventListener('loadingdone', onFonts);
-  }
-
-  // The picture's canvas, opaque or not (a canvas is one or the other for good).
-  makeCanvas(opaque) {
-    const canvas = document.createElement('canvas');
-    canvas.className = 'panel-picture';
-    canvas.setAttribute('aria-hidden', 'true');
-    if (this.canvas) {
-      this.canvas.replaceWith(canvas);
-    } else {
-      // Over the container's own caption, under the controls made after it.
-      this.container.firstChild.after(canvas);
-    }
-    this.canvas = canvas;
-    this.context = canvas.getContext('2d', {alpha: !opaque});
-    this.opaque = opaque;
-    this.wholeDirty = true;
-  }
-
-  // Whether the picture draws its container's face too, opaque: the browser then draws
-  // nothing under it, and none of it is blended. It does while it draws some child over a
-  // coloured container without a caption (a caption under the picture would be hidden).
-  drawsContainer() {
-    const container = this.shown.get(this.container);
-    return this.children.length > 0 && Boolean(container.face) && container.text === '';
   }
 
   // What the element shows now: `shown` (as Desktop.write gives it) over what it showed.
@@ -959,43 +931,13 @@ class PanelPicture {
     if (panel === undefined) {
       return;  // a write held while the child went back to the browser
     }
-    if (Object.keys(shown).every((key) => panel[key] === shown[key])) {
-      return;
-    }
-    const before = PanelPicture.placeDrawn(panel);
     Object.assign(panel, shown);
-    if (Object.keys(shown).some((key) => !PanelPicture.KEEPS_SPRITE.has(key))) {
-      panel.sprite = null;
-    }
-    if (element === this.container) {
-      this.redrawWhole();
-      return;
-    }
-    if (panel.text.includes('\n') || (panel.decorated && panel.text !== '')) {
+    if (element !== this.container &&
+        (panel.text.includes('\n') || (panel.decorated && panel.text !== ''))) {
       // A caption that a picture does not draw as the browser does.
       this.release(element);
       return;
     }
-    // A child draws within its own place only: where it was and where it is now are drawn
-    // again, with whatever else covers them.
-    const after = PanelPicture.placeDrawn(panel);
-    if (before !== null) {
-      this.dirty.push(before);
-    }
-    if (after !== null) {
-      this.dirty.push(after);
-    }
-    if (before !== null || after !== null) {
-      this.drawSoon();
-    }
-  }
-
-  redrawWhole() {
-    this.wholeDirty = true;
-    this.drawSoon();
-  }
-
-  drawSoon() {
     if (!this.drawPending) {
       this.drawPending = true;
       // Once for all the writes of the task under way, before the browser paints.
@@ -1003,24 +945,12 @@ class PanelPicture {
     }
   }
 
-  // The place the child's drawing takes in the picture, or null when it draws nothing.
-  static placeDrawn(panel) {
-    if (!panel.visible || panel.width <= 0 || panel.height <= 0) {
-      return null;
-    }
-    return {left: panel.left, top: panel.top, right: panel.left + panel.width,
-            bottom: panel.top + panel.height};
-  }
-
   static shownBefore(element) {
     const s = element.style;
-    const face = s.backgroundColor;
     return {left: parseInt(s.left, 10) || 0, top: parseInt(s.top, 10) || 0,
             width: parseInt(s.width, 10) || 0, height: parseInt(s.height, 10) || 0,
-            visible: s.visibility !== 'hidden',
-            face: face === '' ? null : face === 'transparent' ? '' : face,
-            text: element.firstChild.textContent,
-            font: null, colour: null, decorated: false, child: element, sprite: null};
+            visible: s.visibility !== 'hidden', face: null, text: element.firstChild.textContent,
+            font: null, colour: null, decorated: false, child: element};
   }
 
   // The child, and every drawn child after it, go back to being drawn by the browser.
@@ -1039,63 +969,30 @@ class PanelPicture {
       this.shown.delete(released);
     }
     this.closed = true;
-    this.redrawWhole();
+    this.changed(this.container, {});
   }
 
+  // Drawn whole. Tried and taken back (bench/web_page.py beside main's page, cores 12-14): the
+  // changed places only, under a clip, spent as much script (+0.2-0.3 % of a core) as it saved
+  // in the canvas's flush; with an opaque canvas that drew the container too, the compositor's
+  // drawing fell from 1.23-1.37 to 0.97 x the anchor page's (bench/web_trace.py), but the page's
+  // CPU came to 0.97 and 1.03 x main's in two runs, where two copies of main's differ by 4 %.
   draw() {
     this.drawPending = false;
-    if (this.drawsContainer() !== this.opaque) {
-      this.makeCanvas(!this.opaque);
-    }
-    const container = this.shown.get(this.container);
-    const {width, height} = container;
+    const {width, height} = this.shown.get(this.container);
     const ratio = window.devicePixelRatio || 1;
     const canvas = this.canvas;
     const [pixelsWide, pixelsHigh] = [Math.round(width * ratio), Math.round(height * ratio)];
     if (canvas.width !== pixelsWide || canvas.height !== pixelsHigh) {
       canvas.width = pixelsWide;
       canvas.height = pixelsHigh;
-      this.wholeDirty = true;
     }
-    const places = this.wholeDirty ? [{left: 0, top: 0, right: width, bottom: height}]
-                                   : PanelPicture.merged(this.dirty);
-    this.wholeDirty = false;
-    this.dirty = [];
     const c = this.context;
-    for (const place of places) {
-      // Cleared and drawn again within whole device pixels, where a clip cuts no pixel.
-      const left = Math.max(0, Math.floor(place.left * ratio));
-      const top = Math.max(0, Math.floor(place.top * ratio));
-      const right = Math.min(pixelsWide, Math.ceil(place.right * ratio));
-      const bottom = Math.min(pixelsHigh, Math.ceil(place.bottom * ratio));
-      if (right <= left || bottom <= top) {
-        continue;
-      }
-      c.save();
-      c.setTransform(1, 0, 0, 1, 0, 0);
-      c.beginPath();
-      c.rect(left, top, right - left, bottom - top);
-      c.clip();
-      if (!this.opaque) {
-        c.clearRect(left, top, right - left, bottom - top);
-      }
-      c.setTransform(ratio, 0, 0, ratio, 0, 0);
-      if (this.opaque) {
-        PanelPicture.drawPanel(c, container, 0, 0);
-      }
-      this.drawChildren(c, ratio, {left: left / ratio, top: top / ratio, right: right / ratio,
-                                   bottom: bottom / ratio});
-      c.restore();
-    }
-  }
-
-  // The children that draw over `place`, in the order they were made.
-  drawChildren(c, ratio, place) {
+    c.setTransform(ratio, 0, 0, ratio, 0, 0);
+    c.clearRect(0, 0, width, height);
     for (const child of this.children) {
       const panel = this.shown.get(child);
-      if (!panel.visible || panel.width <= 0 || panel.height <= 0 ||
-          panel.left >= place.right || panel.left + panel.width <= place.left ||
-          panel.top >= place.bottom || panel.top + panel.height <= place.top) {
+      if (!panel.visible || panel.width <= 0 || panel.height <= 0) {
         continue;
       }
       if (panel.font === null || panel.colour === null) {
@@ -1112,34 +1009,6 @@ class PanelPicture {
         PanelPicture.drawPanel(c, panel, panel.left, panel.top);
       }
     }
-  }
-
-  // The places to draw again, those that overlap or touch joined where the place that holds
-  // both is no larger than the two (a column of stripes, a panel hidden where it was shown).
-  static merged(places) {
-    const kept = [];
-    for (let place of places) {
-      for (let i = 0; i < kept.length;) {
-        const other = kept[i];
-        const joined = {left: Math.min(place.left, other.left),
-                        top: Math.min(place.top, other.top),
-                        right: Math.max(place.right, other.right),
-                        bottom: Math.max(place.bottom, other.bottom)};
-        if (PanelPicture.area(joined) <= PanelPicture.area(place) + PanelPicture.area(other)) {
-          place = joined;
-          kept.splice(i, 1);
-          i = 0;
-        } else {
-          ++i;
-        }
-      }
-      kept.push(place);
-    }
-    return kept;
-  }
-
-  static area(place) {
-    return (place.right - place.left) * (place.bottom - place.top);
   }
 
   // The panel's face, bevel and caption, its top left corner at (left, top).
@@ -1172,18 +1041,11 @@ class PanelPicture {
     c.restore();
   }
 
-  // Opaque captioned panels drawn whole, by everything they show (a few looks in a game);
-  // each panel keeps its own until it shows something else.
+  // Opaque captioned panels drawn whole, by everything they show (a few looks in a game).
   static sprites = new Map();
   static SPRITES_KEPT = 64;
 
-  // What a panel's sprite does not show: a write of these keeps it.
-  static KEEPS_SPRITE = new Set(['left', 'top', 'visible']);
-
   static spriteOf(panel) {
-    if (panel.sprite !== null) {
-      return panel.sprite;
-    }
     const key = `${panel.width}x${panel.height}|${panel.face}|${panel.text}|${panel.font}|` +
                 panel.colour;
     let sprite = PanelPicture.sprites.get(key);
@@ -1197,7 +1059,6 @@ class PanelPicture {
       }
       PanelPicture.sprites.set(key, sprite);
     }
-    panel.sprite = sprite;
     return sprite;
   }
 

@@ -4,9 +4,10 @@
 - the size of the page's files (wasm, JavaScript, fonts, the rest);
 - the time from navigation to the title window's first frame (the cache off for every load),
   against an anchor page that shows one black box of the title's size the same way;
-- the lateness of the 50 ms ticks, to their handler and to the next animation frame, in two
-  runs at the 50 ms pace (the page opened with ?distance=1000): one in the centre-star mode,
-  which nothing ends, and one steered past the "×"s by a script; against an anchor page that
+- the lateness of the 50 ms ticks, to their handler, to their writes on the page (centre-star
+  runs) and to the next animation frame, in two runs at the 50 ms pace (the page opened with
+  ?distance=1000): one in the centre-star mode, which nothing ends, and one steered past the
+  "×"s by a script; against an anchor page that
   recolours 40 elements from a 50 ms setTimeout chain counting its successor as the timer
   queue does;
 - the CPU of all the browser's processes over the centre-star run and over the anchor, with
@@ -54,6 +55,7 @@ background:#000" hidden></div>
 window.firstFrameMs = null;
 window.tickLateness = [];
 window.frameLateness = [];
+window.writtenLateness = [];
 const box = document.getElementById('box');
 box.hidden = false;
 requestAnimationFrame(() => requestAnimationFrame(() => { firstFrameMs = performance.now(); }));
@@ -81,6 +83,7 @@ window.startTicks = (at) => {
     for (let i = 0; i < cells.length; ++i) {
       cells[i].style.backgroundColor = (i + count) % 2 ? '#c0dcc0' : '#a6caf0';
     }
+    writtenLateness[index] = performance.now() - tickDue;
     due = Math.max(due + 50, now);
     setTimeout(tick, Math.ceil(due - performance.now()));
   };
@@ -304,12 +307,17 @@ def start_run(driver, url, offset, frame_ms):
 
 
 def fifty_ms_ticks(driver, seen):
-    """(lateness to the handler, lateness to the next frame) of the 50 ms ticks since `seen`."""
-    lateness, intervals, frames = driver.execute_script(
-        "return [veltora.tickLateness, veltora.tickIntervals, veltora.frameLateness];")
+    """(lateness to the handler, to the next frame, to the tick's writes on the page) of the
+    50 ms ticks since `seen`."""
+    lateness, intervals, frames, written = driver.execute_script(
+        "return [veltora.tickLateness, veltora.tickIntervals, veltora.frameLateness,"
+        " veltora.writtenLateness];")
     chosen = [i for i in range(seen, len(lateness)) if intervals[i] == 50 and i < len(frames)
               and frames[i] is not None]
-    return [lateness[i] for i in chosen], [frames[i] for i in chosen]
+    # A page built before its hook told the writes has none of them.
+    written = written or []
+    return ([lateness[i] for i in chosen], [frames[i] for i in chosen],
+            [written[i] for i in chosen if i < len(written) and written[i] is not None])
 
 
 def open_centre_star(driver, url, offset, frame_ms):
@@ -365,7 +373,7 @@ def steered_run(driver, url, seconds, offsets, frame_ms):
                     "return !!document.querySelector('.box');"):
                 time.sleep(min(1.0, max(0.0, left - (time.monotonic() - began))))
             left -= time.monotonic() - began
-            h, f = fifty_ms_ticks(driver, seen)
+            h, f, _ = fifty_ms_ticks(driver, seen)
             handler += h
             frame += f
     return handler, frame
@@ -380,10 +388,10 @@ def anchor_run(driver, url, seconds, meter, offset, frame_ms):
     meter.start()
     time.sleep(seconds)
     cpu = meter.stop()
-    lateness, frames, drawn = driver.execute_script(
-        "return [tickLateness, frameLateness, framesSeen];")
+    lateness, frames, written, drawn = driver.execute_script(
+        "return [tickLateness, frameLateness, writtenLateness, framesSeen];")
     count = min(len(lateness), len(frames))
-    return (lateness[:count], frames[:count]), cpu + (drawn,), offset
+    return (lateness[:count], frames[:count], written[:count]), cpu + (drawn,), offset
 
 
 @dataclasses.dataclass
@@ -391,6 +399,7 @@ class Totals:
     """What side_by_side gathers of one page, or of the anchor, over its segments."""
     handler: list = dataclasses.field(default_factory=list)  # lateness to the handler, ms
     frame: list = dataclasses.field(default_factory=list)    # lateness to the next frame, ms
+    written: list = dataclasses.field(default_factory=list)  # lateness to the tick's writes, ms
     cpu: float = 0.0   # seconds, all the browser's processes
     wall: float = 0.0  # seconds
     frames: int = 0    # frames drawn after ticks
@@ -412,12 +421,13 @@ def side_by_side(driver, runs, seconds, offsets, meter, frame_ms):
         pages_ticks_at = offset
         for index, (into, (run, url)) in enumerate(zip(totals, runs)):
             start = pages_ticks_at if index == len(runs) - 1 else offset
-            (handler, frame), (cpu, wall, frames), ticks_at = run(
+            (handler, frame, written), (cpu, wall, frames), ticks_at = run(
                 driver, url, seconds / len(offsets), meter, start, frame_ms)
             if index == 0:
                 pages_ticks_at = ticks_at
             into.handler += handler
             into.frame += frame
+            into.written += written
             into.cpu += cpu
             into.wall += wall
             into.frames += frames
@@ -505,6 +515,10 @@ def main():
                 for (m, p), t in zip(totals.frame_by_offset, totals.ticks_at)) + " ms")
         print(f"tick lateness, 50 ms ticks, anchor, to the handler: {describe(plain.handler)}")
         print(f"tick lateness, 50 ms ticks, anchor, to the next frame: {describe(plain.frame)}")
+        for (name, _), totals in zip(pages + [("anchor", None)], games + [plain]):
+            if totals.written:
+                print(f"tick lateness, 50 ms ticks, {name}, centre-star run, to its writes on "
+                      f"the page: {describe(totals.written)}")
         for (name, _), game, (handler, frame) in zip(pages, games, steered):
             pooled = game.handler + handler
             pooled_frames = game.frame + frame

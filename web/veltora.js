@@ -6,6 +6,7 @@
 //   veltora.tickLateness: how late each timer tick fired, in milliseconds, on the measuring
 //     tool's page only; veltora.tickIntervals: the interval of each one's timer;
 //     veltora.frameLateness: how long after each was due the next animation frame began;
+//     veltora.writtenLateness: how long after each was due its writes were on the page;
 //     veltora.tickDue: when each was due, on the clock of performance.now();
 //   veltora.recording: the game being played, recorded as a replay script so far (lines
 //     come at each run's end and when the game ends); empty on the measuring tool's page;
@@ -54,6 +55,7 @@
     tickLateness: [],
     tickIntervals: [],
     frameLateness: [],
+    writtenLateness: [],
     tickDue: [],
     lastReplay: null,
     recording: '',
@@ -111,13 +113,19 @@
     // The next frame after the tick's writes reach the page (the desktop may hold them for
     // the next tick's, see Desktop.sleep).
     if (beforeFrame.length === 0) {
-      desktop.whenWritten(() => requestAnimationFrame(() => {
-        const now = performance.now();
+      desktop.whenWritten(() => {
+        const written = performance.now();
         for (const [index, dueAt] of beforeFrame) {
-          veltora.frameLateness[index] = now - dueAt;
+          veltora.writtenLateness[index] = written - dueAt;
         }
-        beforeFrame = [];
-      }));
+        requestAnimationFrame(() => {
+          const now = performance.now();
+          for (const [index, dueAt] of beforeFrame) {
+            veltora.frameLateness[index] = now - dueAt;
+          }
+          beforeFrame = [];
+        });
+      });
     }
     beforeFrame.push([veltora.tickLateness.length - 1, due]);
   };

@@ -463,6 +463,24 @@ class HeldWrites(unittest.TestCase):
                 self.assertGreaterEqual(woken, sleep_ms)
                 self.assertLess(woken, latest)
 
+    def test_a_wake_up_by_input_leaves_no_timeout_behind(self):
+        # Input ends a sleep before its timeout: that timeout, left set, would end the next
+        # sleep as early.
+        woken = run_async_js(self.DESKTOP + """
+            desktop.showWindow(1);
+            desktop.wakeUp = () => {};
+            desktop.wake();
+            desktop.sleep(30, () => {});
+            desktop.input(Desktop.CLICK, 2);
+            desktop.nextInput();
+            const asked = performance.now();
+            desktop.sleep(200, () => {
+              const woken = performance.now() - asked;
+              endDesktop();
+              done(woken);
+            });""")
+        self.assertGreaterEqual(woken, 200)
+
     def test_every_tick_of_the_race_is_followed_by_a_frame(self):
         # The measuring tool's page, whose hook asks for a frame once a tick's writes are on
         # the page: a write left held would leave its tick without one.
@@ -475,12 +493,18 @@ class HeldWrites(unittest.TestCase):
             click("frmMain.Button2")
         wait_until(lambda: run_js("return veltora.tickIntervals.filter(i => i === 50).length;")
                    >= 120, what="120 ticks at the 50 ms pace")
-        lateness, frames = run_js("return [veltora.tickLateness, veltora.frameLateness];")
+        lateness, frames, written = run_js(
+            "return [veltora.tickLateness, veltora.frameLateness, veltora.writtenLateness];")
         settled = len(lateness) - 10  # the last ones' frames may be still to come
-        missing = [i for i in range(settled) if i >= len(frames) or frames[i] is None]
+        missing = [i for i in range(settled) if i >= len(frames) or frames[i] is None
+                   or i >= len(written) or written[i] is None]
         self.assertEqual(missing, [])
         early = [i for i in range(settled) if frames[i] < lateness[i]]
         self.assertEqual(early, [])
+        # The hook's writes come after the tick's handler and before the frame they go in.
+        out_of_order = [i for i in range(settled)
+                        if not lateness[i] <= written[i] <= frames[i]]
+        self.assertEqual(out_of_order, [])
 
 
 class Stacking(unittest.TestCase):

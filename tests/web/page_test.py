@@ -704,8 +704,10 @@ class PanelPictures(unittest.TestCase):
          [["S1", "visible", False], ["H1", "colour", 0xA6CAF0], ["X", "place", 40, 50, 100, 60],
           ["T", "text", "★×"], ["S1", "visible", True], ["S2", "visible", False],
           ["O", "colour", 0xFF0000]]),
-        # Each frame's picture is drawn again only where something changed: a child's old place
-        # and its new one, with every child over or under them there, in order.
+        # Written over several frames: a child moved over another and back, one hidden and then
+        # shown alone in its task, one recoloured twice in a task, one cut at the container's
+        # edge. A picture drawn again where something changed only would have to clear the old
+        # places and draw what lies over and under them, in order.
         ("moved, hidden and recoloured over frames",
          None,
          [["X", "place", 110, 40, 100, 60], ["H1", "colour", 0xFF0000], ["H1", "colour", 0xA6CAF0],
@@ -720,8 +722,8 @@ class PanelPictures(unittest.TestCase):
           ["O", "place", 150, 120, 100, 100], ["T", "visible", False], ["S1", "visible", True],
           ["", "frame"],
           ["T", "visible", True]]),
-        # A picture over a coloured container without a caption draws that container too; one
-        # that loses its colour or takes a caption leaves it to the browser, under the picture.
+        # The container under its picture loses its colour, or takes a caption: the picture
+        # over it hides neither what shows through it nor the caption.
         ("over a container that loses its colour",
          None,
          [["P", "colour", -1], ["", "frame"], ["X", "place", 60, 40, 100, 60]]),

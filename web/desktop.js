@@ -972,6 +972,11 @@ class PanelPicture {
     this.changed(this.container, {});
   }
 
+  // Drawn whole. Tried and taken back (bench/web_page.py beside main's page, cores 12-14): the
+  // changed places only, under a clip, spent as much script (+0.2-0.3 % of a core) as it saved
+  // in the canvas's flush; with an opaque canvas that drew the container too, the compositor's
+  // drawing fell from 1.23-1.37 to 0.97 x the anchor page's (bench/web_trace.py), but the page's
+  // CPU came to 0.97 and 1.03 x main's in two runs, where two copies of main's differ by 4 %.
   draw() {
     this.drawPending = false;
     const {width, height} = this.shown.get(this.container);

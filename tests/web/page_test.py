@@ -598,7 +598,8 @@ class Stacking(unittest.TestCase):
 # A desktop of its own with controls made in its window as the backend makes them, for the
 # panels' pictures. `controls` as in Stacking, each with its colour (-1: none), caption and
 # font ([family, pixel size, style bits, colour]); `writes` come after the first drawing:
-# [name, "colour", rgb], [name, "visible", bool], [name, "place", l, t, w, h], [name, "text", s].
+# [name, "colour", rgb], [name, "visible", bool], [name, "place", l, t, w, h], [name, "text", s],
+# and ["", "frame"], which waits for the next frame (the writes before it drawn in one task).
 # `then` is run on the desktop, its window and a map of names to elements, and gives the result.
 PICTURE_DESKTOP = """
     const [controls, writes, then] = arguments;
@@ -623,6 +624,7 @@ PICTURE_DESKTOP = """
       await new Promise((frame) => requestAnimationFrame(frame));
       for (const [name, kind, ...values] of writes) {
         const id = ids.get(name);
+        if (kind === 'frame') await new Promise((frame) => requestAnimationFrame(frame));
         if (kind === 'colour') desktop.setColour(id, values[0]);
         if (kind === 'visible') desktop.setVisible(id, values[0]);
         if (kind === 'place') desktop.place(id, ...values, false);
@@ -648,15 +650,27 @@ GIVE_BACK = """
 
 def drawn_both_ways(rect):
     """The screenshot of `rect` drawn by the panels' pictures, then by the browser once the
-    pictures gave their children back."""
+    pictures gave their children back, and the pixels the pictures still held then (none, as
+    they draw no child): the second shot is taken without them, the browser's drawing alone."""
     shots = []
     for give_back in (False, True):
         if give_back:
             run_js(GIVE_BACK)
         run_js("return new Promise((f) => requestAnimationFrame(() => requestAnimationFrame(f)));")
+        if give_back:
+            left_drawn = run_js("""
+                let drawn = 0;
+                for (const canvas of document.querySelectorAll('.panel-picture')) {
+                  const {data} = canvas.getContext('2d').getImageData(0, 0, canvas.width,
+                                                                      canvas.height);
+                  for (let i = 3; i < data.length; i += 4) drawn += data[i] !== 0;
+                  canvas.style.visibility = 'hidden';
+                }
+                return new Promise((f) => requestAnimationFrame(() => requestAnimationFrame(
+                    () => f(drawn))));""")
         left, top, width, height = rect
         shots.append(chromium.screenshot().crop((left, top, left + width, top + height)))
-    return shots
+    return (*shots, left_drawn)
 
 
 def differing_pixels(one, other):
@@ -690,6 +704,33 @@ class PanelPictures(unittest.TestCase):
          [["S1", "visible", False], ["H1", "colour", 0xA6CAF0], ["X", "place", 40, 50, 100, 60],
           ["T", "text", "★×"], ["S1", "visible", True], ["S2", "visible", False],
           ["O", "colour", 0xFF0000]]),
+        # Written over several frames: a child moved over another and back, one hidden and then
+        # shown alone in its task, one recoloured twice in a task, one cut at the container's
+        # edge. A picture drawn again where something changed only would have to clear the old
+        # places and draw what lies over and under them, in order.
+        ("moved, hidden and recoloured over frames",
+         None,
+         [["X", "place", 110, 40, 100, 60], ["H1", "colour", 0xFF0000], ["H1", "colour", 0xA6CAF0],
+          ["", "frame"],
+          ["O", "visible", False], ["S2", "place", 90, 10, 25, 40], ["T", "colour", 0x00FF00],
+          ["", "frame"],
+          ["X", "place", 50, 30, 100, 60], ["O", "visible", True], ["N", "colour", 0xFFFF00],
+          ["", "frame"],
+          ["S1", "visible", False], ["S1", "place", 0, 100, 25, 40],
+          ["H2", "place", 175, 140, 25, 30],
+          ["", "frame"],
+          ["O", "place", 150, 120, 100, 100], ["T", "visible", False], ["S1", "visible", True],
+          ["", "frame"],
+          ["T", "visible", True]]),
+        # The container under its picture loses its colour, or takes a caption: the picture
+        # over it hides neither what shows through it nor the caption.
+        ("over a container that loses its colour",
+         None,
+         [["P", "colour", -1], ["", "frame"], ["X", "place", 60, 40, 100, 60]]),
+        ("over a container that takes a caption",
+         None,
+         [["P", "text", "×"], ["X", "visible", False], ["S2", "visible", False], ["", "frame"],
+          ["P", "colour", 0x00FF00], ["O", "visible", False]]),
     ]
 
     def setUp(self):
@@ -701,12 +742,18 @@ class PanelPictures(unittest.TestCase):
             with self.subTest(look=look):
                 drawn = run_js(PICTURE_DESKTOP, controls or first, writes, """
                     return document.querySelectorAll('[data-drawn]').length;""")
-                self.assertEqual(drawn, len(first) - 1, "the children drawn into the picture")
-                by_pictures, by_browser = drawn_both_ways(rect_of_client("Test"))
-                self.assertEqual(run_js("return document.querySelectorAll('[data-drawn]').length;"),
-                                 0, "every child given back")
-                self.assertEqual(differing_pixels(by_pictures, by_browser), 0)
-                run_js("for (const a of document.querySelectorAll('.window')) a.remove();")
+                try:
+                    self.assertEqual(drawn, len(first) - 1, "the children drawn into the picture")
+                    by_pictures, by_browser, left_drawn = drawn_both_ways(
+                        rect_of_client("Test"))
+                    self.assertEqual(
+                        run_js("return document.querySelectorAll('[data-drawn]').length;"), 0,
+                        "every child given back")
+                    self.assertEqual(left_drawn, 0, "pixels left in the picture")
+                    self.assertEqual(differing_pixels(by_pictures, by_browser), 0)
+                finally:
+                    # The next look has the page to itself, whatever this one found.
+                    run_js("for (const a of document.querySelectorAll('.window')) a.remove();")
 
     # Each case: the controls made, in order, and the names of those drawn into a picture.
     RULES = [
@@ -768,7 +815,8 @@ class PanelPictures(unittest.TestCase):
                 time.sleep(moment)
                 # The page frozen (the game's writes dropped) while the shots are taken.
                 run_js("Desktop.prototype.write = function () {};")
-                by_pictures, by_browser = drawn_both_ways(rect_of("frmMain.dodai"))
+                by_pictures, by_browser, left_drawn = drawn_both_ways(rect_of("frmMain.dodai"))
+                self.assertEqual(left_drawn, 0, "pixels left in the picture")
                 self.assertEqual(differing_pixels(by_pictures, by_browser), 0)
 
 
